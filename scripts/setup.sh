@@ -7,7 +7,7 @@ packages=(
   libcurl4-openssl-dev libjsoncpp-dev libsdl2-dev libx11-dev libxext-dev libfreetype-dev libfontconfig-dev
   libsqlite3-dev libcpp-httplib-dev libssl-dev libpng-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
-  xvfb xdotool x11-utils imagemagick fonts-wqy-microhei time
+  xvfb xdotool x11-utils imagemagick fonts-wqy-microhei time ccache
 )
 missing=()
 for p in "${packages[@]}"; do
