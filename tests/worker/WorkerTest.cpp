@@ -121,7 +121,10 @@ class Source : public ReportSource, public UploadCallback {
     return basePath_;
   }
   UploadCallback& Callback() override { return *this; }
-  void ReportResult(bool accepted) override { PostMessageW(window_, WM_TEST_RESULT, accepted ? 1 : 0, 0); }
+  void ReportResult(bool accepted) override {
+    PostMessageW(window_, WM_TEST_RESULT, accepted ? 1 : 0, 0);
+    if (throwOnResult) throw std::runtime_error("receiver failed");
+  }
 
   void OnStart() override {
     events.push_back("start");
@@ -137,6 +140,7 @@ class Source : public ReportSource, public UploadCallback {
   }
 
   bool throwOnBasePath = false;
+  bool throwOnResult = false;
   DWORD uiThread = GetCurrentThreadId();
   // Written by the worker only; read after it has ended.
   std::vector<std::string> events;
@@ -333,6 +337,16 @@ TEST_F(WorkerTest, AnExceptionStillPostsExactlyOneZero) {
   EXPECT_EQ(RunAttempt(source), 0u);
   EXPECT_EQ(ui_.results.back(), 0u);
   EXPECT_TRUE(Switchboard::Get().Requests().empty());
+}
+
+TEST_F(WorkerTest, AThrowingResultReceiverStillEndsTheThreadWithItsResult) {
+  Switchboard::Get().Script([](const testpeer::Request& r) {
+    return r.target == "/getTime.php" ? Answer(200, "1765000000") : Answer(200, kAccepted);
+  });
+  Source source(Base(), window_);
+  source.throwOnResult = true;
+  EXPECT_EQ(RunAttempt(source), 1u);
+  EXPECT_EQ(ui_.results.back(), 1u);
 }
 
 TEST_F(WorkerTest, RetryAsksForANewTimeAndSignsAgain) {
