@@ -154,7 +154,7 @@ void CBugpostDlg::OnProgress(double total, double now) {
 
 std::string CBugpostDlg::BasePath() const { return m_strBasePath; }
 
-HWND CBugpostDlg::Window() const { return m_hWndSelf; }
+void CBugpostDlg::ReportResult(bool accepted) { ::PostMessageW(m_hWndSelf, WM_SEND_RESULT, accepted ? 1 : 0, 0); }
 
 UploadCallback& CBugpostDlg::Callback() { return *this; }
 

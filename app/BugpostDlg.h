@@ -13,6 +13,10 @@
 #include "ui/ImgProgress.h"
 #include "ui/StaticEx.h"
 
+// Posted to the dialog by its worker's result: wParam 1 when the service accepted the report,
+// 0 for anything else; lParam 0.
+constexpr UINT WM_SEND_RESULT = WM_USER + 1;
+
 class CBugpostDlg : public CDlgEx, public UploadCallback, public ReportSource {
  public:
   explicit CBugpostDlg(CWnd* pParent = nullptr);
@@ -25,8 +29,9 @@ class CBugpostDlg : public CDlgEx, public UploadCallback, public ReportSource {
 
   // ReportSource: what the worker reads of the dialog; fixed before a worker starts.
   std::string BasePath() const override;
-  HWND Window() const override;
   UploadCallback& Callback() override;
+  // Posts WM_SEND_RESULT to the dialog; called on the worker's thread.
+  void ReportResult(bool accepted) override;
 
   // After the modal run: stops a running attempt and waits for its worker at most timeoutMs.
   // True when no worker is left running, so the dialog may be destroyed safely.

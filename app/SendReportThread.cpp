@@ -43,20 +43,21 @@ DWORD RunAttempt(const std::string& basePath, const std::shared_ptr<UploadCallba
 
 DWORD WINAPI SendReportThread(LPVOID parameter) {
   auto* source = static_cast<ReportSource*>(parameter);
-  HWND window = nullptr;
   DWORD result = 0;
   std::shared_ptr<UploadCallback> callback;
   // Any exception (allocation, a library, a conversion) ends the attempt as a failure; the
-  // result is still posted exactly once.
+  // result is still delivered exactly once.
   try {
-    window = source->Window();
     // The source belongs to its owner: this handle's release does nothing.
     callback = std::shared_ptr<UploadCallback>(&source->Callback(), [](UploadCallback*) {});
     result = RunAttempt(source->BasePath(), callback);
   } catch (...) {
     result = 0;
   }
-  PostMessageW(window, WM_SEND_RESULT, result, 0);
+  try {
+    source->ReportResult(result == 1);
+  } catch (...) {
+  }
   callback.reset();
   return result;
 }

@@ -4,6 +4,7 @@
 // bugpost instance holds the report lock), 2 usage error or missing report.
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -11,57 +12,34 @@
 #include "app/SendReportThread.h"
 #include "app/Startup.h"
 #include "cli/ProgressMeter.h"
-#include "platform/backend/headless/headless_backend.h"
-#include "platform/win32/user/backend.h"
-#include "platform/win32/windows.h"
+#include "platform/win32/kernel/handle.h"
+#include "platform/win32/kernel/thread.h"
 
 namespace {
 
-constexpr UINT WM_SEND_PROGRESS = WM_USER + 2;
-// Progress travels as parts per million of the total, so it fits a WPARAM on any machine.
-constexpr double kProgressScale = 1000000.0;
-
-struct SenderState {
-  ProgressMeter meter{stderr, ::isatty(STDERR_FILENO) == 1};
-  bool done = false;
-  WPARAM result = 0;
-};
-SenderState* gState = nullptr;
-
-LRESULT CALLBACK SenderWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_SEND_PROGRESS:
-      gState->meter.Update(kProgressScale, static_cast<double>(wParam));
-      return 0;
-    case WM_SEND_RESULT:
-      gState->result = wParam;
-      gState->done = true;
-      PostQuitMessage(0);
-      return 0;
-    default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
-}
-
-// What the worker reads of us; its callbacks run on the worker's thread and reach the UI
-// thread through a sent message, as the dialog's do.
+// What the worker reads of us. Everything here runs on the worker's thread; the main thread
+// only reads the result once that thread has ended.
 class SenderSource : public ReportSource, public UploadCallback {
  public:
-  SenderSource(std::string basePath, HWND window) : basePath_(std::move(basePath)), window_(window) {}
+  explicit SenderSource(std::string basePath) : basePath_(std::move(basePath)) {}
   std::string BasePath() const override { return basePath_; }
-  HWND Window() const override { return window_; }
   UploadCallback& Callback() override { return *this; }
+  void ReportResult(bool accepted) override {
+    accepted_ = accepted;
+    reported_ = true;
+  }
   void OnStart() override {}
   void OnFinish(bool, int) override {}
-  void OnProgress(double total, double now) override {
-    if (!(total > 0)) return;
-    double share = now >= total ? 1.0 : (now > 0 ? now / total : 0.0);
-    SendMessageW(window_, WM_SEND_PROGRESS, static_cast<WPARAM>(share * kProgressScale), 0);
-  }
+  void OnProgress(double total, double now) override { meter_.Update(total, now); }
+
+  bool Accepted() const { return reported_ && accepted_; }
+  void FinishProgress() { meter_.Finish(); }
 
  private:
   std::string basePath_;
-  HWND window_;
+  ProgressMeter meter_{stderr, ::isatty(STDERR_FILENO) == 1};
+  std::atomic<bool> accepted_{false};
+  std::atomic<bool> reported_{false};
 };
 
 int Usage() {
@@ -91,37 +69,18 @@ int main(int argc, char** argv) {
       break;
   }
 
-  // Windowless by design: never open a display, even where one is available.
-  bp::user::SetBackend(bp::headless::Instance());
-
-  SenderState state;
-  gState = &state;
-  WNDCLASSEXW wc{};
-  wc.lpfnWndProc = SenderWndProc;
-  wc.lpszClassName = u"BugpostSend";
-  RegisterClassExW(&wc);
-  HWND window = CreateWindowExW(0, u"BugpostSend", u"bugpost-send", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                                nullptr);
-  if (!window) {
-    std::fprintf(stderr, "bugpost-send: cannot create its message window\n");
-    return 1;
-  }
-
-  SenderSource source(decision.basePath, window);
+  SenderSource source(decision.basePath);
   HANDLE worker = CreateThread(nullptr, 0, SendReportThread, static_cast<ReportSource*>(&source), 0, nullptr);
   if (!worker) {
     std::fprintf(stderr, "bugpost-send: cannot start the upload\n");
     return 1;
   }
-  MSG msg;
-  while (!state.done && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-  // The worker only returns after its result; let it end before the source goes away.
-  WaitForSingleObject(worker, 10000);
+  // The HTTP client's time-outs bound the attempt, so this wait ends.
+  WaitForSingleObject(worker, INFINITE);
   CloseHandle(worker);
-  state.meter.Finish();
-  DestroyWindow(window);
+  source.FinishProgress();
 
-  bool accepted = state.done && state.result == 1;
+  bool accepted = source.Accepted();
   std::printf("%s\n", accepted ? "accepted" : "refused");
   std::fflush(stdout);
   return accepted ? 0 : 1;

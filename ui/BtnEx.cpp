@@ -1,4 +1,7 @@
 #include "ui/BtnEx.h"
+
+#include "ui/HoverTracker.h"
+#include "ui/OffscreenSurface.h"
 #include "ui/ParentBackground.h"
 
 namespace {
@@ -92,11 +95,8 @@ void CBtnEx::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
   if (lpDrawItemStruct == nullptr || w <= 0 || h <= 0) return;
   CDC* pDC = CDC::FromHandle(lpDrawItemStruct->hDC);
 
-  CDC memDC;
-  if (!memDC.CreateCompatibleDC(pDC)) return;
-  CBitmap surface;
-  if (!surface.CreateCompatibleBitmap(pDC, w, h)) return;
-  CBitmap* pOldBitmap = memDC.SelectObject(&surface);
+  OffscreenSurface surface(pDC, w, h);
+  if (!surface.Ready()) return;
 
   const UINT state = lpDrawItemStruct->itemState;
   int cell = kCellNormal;
@@ -109,14 +109,10 @@ void CBtnEx::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
     cell = kCellHover;
   }
 
-  DrawParentBackground(&memDC);
-  DrawStateImage(&memDC, cell);
-  DrawCaption(&memDC, cell);
-
-  pDC->BitBlt(0, 0, w, h, &memDC, 0, 0, SRCCOPY);
-  memDC.SelectObject(pOldBitmap);
-  surface.DeleteObject();
-  memDC.DeleteDC();
+  DrawParentBackground(surface.DC());
+  DrawStateImage(surface.DC(), cell);
+  DrawCaption(surface.DC(), cell);
+  surface.ShowOn(pDC);
 }
 
 void CBtnEx::DrawParentBackground(CDC* pDC) { ::DrawParentBackground(this, pDC); }
@@ -135,15 +131,11 @@ void CBtnEx::DrawStateImage(CDC* pDC, int nCell) {
     return;
   }
   // Stretching through a magenta-filled cell keeps the strip's transparent parts transparent.
-  CDC cellDC;
-  if (!cellDC.CreateCompatibleDC(pDC)) return;
-  CBitmap cellBitmap;
-  if (!cellBitmap.CreateCompatibleBitmap(pDC, iw, ih)) return;
-  CBitmap* pOld = cellDC.SelectObject(&cellBitmap);
-  cellDC.FillSolidRect(0, 0, iw, ih, kMagenta);
-  m_imgStates.Draw(&cellDC, nCell, CPoint(0, 0), ILD_TRANSPARENT);
-  pDC->TransparentBlt(0, 0, w, h, &cellDC, 0, 0, iw, ih, kMagenta);
-  cellDC.SelectObject(pOld);
+  OffscreenSurface cell(pDC, iw, ih);
+  if (!cell.Ready()) return;
+  cell.DC()->FillSolidRect(0, 0, iw, ih, kMagenta);
+  m_imgStates.Draw(cell.DC(), nCell, CPoint(0, 0), ILD_TRANSPARENT);
+  pDC->TransparentBlt(0, 0, w, h, cell.DC(), 0, 0, iw, ih, kMagenta);
 }
 
 void CBtnEx::DrawCaption(CDC* pDC, int nCell) {
@@ -171,28 +163,18 @@ void CBtnEx::DrawCaption(CDC* pDC, int nCell) {
 BOOL CBtnEx::OnEraseBkgnd(CDC* /*pDC*/) { return TRUE; }
 
 void CBtnEx::OnMouseMove(UINT /*nFlags*/, CPoint /*point*/) {
-  if (!m_bTracking) {
-    TRACKMOUSEEVENT tme{};
-    tme.cbSize = sizeof(tme);
-    tme.dwFlags = TME_HOVER | TME_LEAVE;
-    tme.hwndTrack = m_hWnd;
-    tme.dwHoverTime = kHoverMs;
-    m_bTracking = _TrackMouseEvent(&tme);  // a failure asks again at the next move
-  }
+  HoverTracker(this, m_bHover, m_bTracking).OnMove(kHoverMs);
   Default();
 }
 
 LRESULT CBtnEx::OnMouseHover(WPARAM /*wParam*/, LPARAM /*lParam*/) {
-  m_bHover = TRUE;
-  Invalidate(FALSE);
+  HoverTracker(this, m_bHover, m_bTracking).OnHover();
   if (m_bToolTip && m_toolTip.GetSafeHwnd() != nullptr) m_toolTip.UpdateTipText(m_strToolTip, this, 0);
   return 0;
 }
 
 LRESULT CBtnEx::OnMouseLeave(WPARAM /*wParam*/, LPARAM /*lParam*/) {
-  m_bHover = FALSE;
-  m_bTracking = FALSE;
-  Invalidate(FALSE);
+  HoverTracker(this, m_bHover, m_bTracking).OnLeave();
   return 0;
 }
 

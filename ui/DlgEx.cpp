@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "ui/OffscreenSurface.h"
+
 namespace {
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
 constexpr UINT kSkinBitmap = 129;
@@ -144,11 +146,9 @@ BOOL CDlgEx::OnEraseBkgnd(CDC* pDC) {
     return TRUE;
   }
 
-  CDC memDC;
-  CBitmap surface;
-  if (!memDC.CreateCompatibleDC(pDC) || !surface.CreateCompatibleBitmap(pDC, W, H)) return FALSE;
-  CBitmap* pOld = memDC.SelectObject(&surface);
-
+  OffscreenSurface surface(pDC, W, H);
+  if (!surface.Ready()) return FALSE;
+  CDC& memDC = *surface.DC();
   DrawSkin(&memDC, W, H);
 
   int textX = m_nBorder + 5;
@@ -184,8 +184,7 @@ BOOL CDlgEx::OnEraseBkgnd(CDC* pDC) {
     font.DeleteObject();
   }
 
-  pDC->BitBlt(0, 0, W, H, &memDC, 0, 0, SRCCOPY);
-  memDC.SelectObject(pOld);
+  surface.ShowOn(pDC);
   return TRUE;
 }
 

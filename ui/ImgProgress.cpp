@@ -1,4 +1,5 @@
 #include "ui/ImgProgress.h"
+#include "ui/OffscreenSurface.h"
 #include "ui/ParentBackground.h"
 
 #include <algorithm>
@@ -68,19 +69,14 @@ void CImgProgress::OnPaint() {
   const int w = m_rcBar.right - m_rcBar.left;
   const int h = m_rcBar.bottom - m_rcBar.top;
 
-  CDC memDC;
-  CBitmap surface;
   // Before SetSkin the drawing rectangle is empty and there is nothing to paint into.
-  if (w <= 0 || h <= 0 || !memDC.CreateCompatibleDC(&dc) || !surface.CreateCompatibleBitmap(&dc, w, h)) return;
-  CBitmap* pOld = memDC.SelectObject(&surface);
-
-  DrawParentBackground(&memDC);
-  DrawTrack(&memDC);
-  DrawFill(&memDC);
-  if (m_bShowPercent) DrawPercent(&memDC);
-
-  dc.BitBlt(0, 0, w, h, &memDC, 0, 0, SRCCOPY);
-  memDC.SelectObject(pOld);
+  OffscreenSurface surface(&dc, w, h);
+  if (!surface.Ready()) return;
+  DrawParentBackground(surface.DC());
+  DrawTrack(surface.DC());
+  DrawFill(surface.DC());
+  if (m_bShowPercent) DrawPercent(surface.DC());
+  surface.ShowOn(&dc);
 }
 
 void CImgProgress::DrawParentBackground(CDC* pDC) { ::DrawParentBackground(this, pDC); }

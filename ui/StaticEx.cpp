@@ -1,4 +1,6 @@
 #include "ui/StaticEx.h"
+#include "ui/HoverTracker.h"
+#include "ui/OffscreenSurface.h"
 #include "ui/ParentBackground.h"
 
 #include <algorithm>
@@ -46,16 +48,11 @@ void CStaticEx::OnPaint() {
   const int w = rcWnd.Width();
   const int h = rcWnd.Height();
 
-  CDC memDC;
-  CBitmap surface;
-  if (w <= 0 || h <= 0 || !memDC.CreateCompatibleDC(&dc) || !surface.CreateCompatibleBitmap(&dc, w, h)) return;
-  CBitmap* pOld = memDC.SelectObject(&surface);
-
-  DrawBackground(&memDC);
-  DrawLabel(&memDC);
-
-  dc.BitBlt(0, 0, w, h, &memDC, 0, 0, SRCCOPY);
-  memDC.SelectObject(pOld);
+  OffscreenSurface surface(&dc, w, h);
+  if (!surface.Ready()) return;
+  DrawBackground(surface.DC());
+  DrawLabel(surface.DC());
+  surface.ShowOn(&dc);
 }
 
 void CStaticEx::DrawBackground(CDC* pDC) {
@@ -179,26 +176,16 @@ BOOL CStaticEx::OnSetCursor(CWnd* /*pWnd*/, UINT /*nHitTest*/, UINT /*message*/)
 }
 
 void CStaticEx::OnMouseMove(UINT /*nFlags*/, CPoint /*point*/) {
-  if (!m_bTracking) {
-    TRACKMOUSEEVENT tme{};
-    tme.cbSize = sizeof(tme);
-    tme.dwFlags = TME_HOVER | TME_LEAVE;
-    tme.hwndTrack = m_hWnd;
-    tme.dwHoverTime = kHoverMs;
-    m_bTracking = _TrackMouseEvent(&tme);
-  }
+  HoverTracker(this, m_bHover, m_bTracking).OnMove(kHoverMs);
   Default();
 }
 
 LRESULT CStaticEx::OnMouseHover(WPARAM /*wParam*/, LPARAM /*lParam*/) {
-  m_bHover = TRUE;
-  Invalidate(FALSE);
+  HoverTracker(this, m_bHover, m_bTracking).OnHover();
   return 0;
 }
 
 LRESULT CStaticEx::OnMouseLeave(WPARAM /*wParam*/, LPARAM /*lParam*/) {
-  m_bHover = FALSE;
-  m_bTracking = FALSE;
-  Invalidate(FALSE);
+  HoverTracker(this, m_bHover, m_bTracking).OnLeave();
   return 0;
 }

@@ -133,6 +133,23 @@ TEST_F(SendTest, SecondInstanceDoesNotSend) {
   EXPECT_EQ(peer.Connections(), 0);
 }
 
+// The sender must start on a server without a display stack: none of these may be loaded.
+TEST(SendBinary, LinksNoDisplayOrFontLibrary) {
+  std::string listing;
+  {
+    std::FILE* ldd = ::popen("ldd '" BUGPOST_SEND_PATH "' 2>&1", "r");
+    ASSERT_NE(ldd, nullptr);
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, ldd)) > 0;) listing.append(chunk, n);
+    ASSERT_EQ(::pclose(ldd), 0) << listing;
+  }
+  // A listing that misses what the sender surely needs would pass the checks below for nothing.
+  ASSERT_NE(listing.find("libcurl"), std::string::npos) << listing;
+  for (const char* library : {"libSDL2", "libX11", "libXext", "libfreetype", "libfontconfig", "libwayland", "libxcb"}) {
+    EXPECT_EQ(listing.find(library), std::string::npos) << library << " in\n" << listing;
+  }
+}
+
 TEST(ProgressMeter, TerminalBarAndPlainLines) {
   char* buffer = nullptr;
   std::size_t size = 0;

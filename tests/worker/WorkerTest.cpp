@@ -1,5 +1,6 @@
 // The upload worker end to end on its own thread, against scripted loopback peers, with a
-// message-only window on the test thread standing in for the report dialog.
+// message-only window on the test thread standing in for the report dialog: the result and the
+// progress reach it as messages, as they reach the dialog.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,6 +30,7 @@ namespace {
 
 constexpr UINT WM_TEST_PROGRESS = WM_USER + 100;
 constexpr UINT WM_TEST_POKE = WM_USER + 101;
+constexpr UINT WM_TEST_RESULT = WM_USER + 102;
 constexpr char kUploadPath[] = "/resty/v1.0.0/driver/ostrel/uploadBugFile/";
 constexpr char kAccepted[] = R"({"errno":200,"result":{"data":"ok"}})";
 
@@ -93,7 +95,7 @@ UiSide* gUi = nullptr;
 
 LRESULT CALLBACK TestWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_SEND_RESULT:
+    case WM_TEST_RESULT:
       gUi->results.push_back(wParam);
       return 0;
     case WM_TEST_PROGRESS:
@@ -110,7 +112,7 @@ LRESULT CALLBACK TestWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   }
 }
 
-// The dialog's stand-in: base path, window and the UploadCallback facet.
+// The dialog's stand-in: base path, result posted to the window, and the UploadCallback facet.
 class Source : public ReportSource, public UploadCallback {
  public:
   Source(std::string basePath, HWND window) : basePath_(std::move(basePath)), window_(window) {}
@@ -118,8 +120,11 @@ class Source : public ReportSource, public UploadCallback {
     if (throwOnBasePath) throw std::runtime_error("no base path");
     return basePath_;
   }
-  HWND Window() const override { return window_; }
   UploadCallback& Callback() override { return *this; }
+  void ReportResult(bool accepted) override {
+    PostMessageW(window_, WM_TEST_RESULT, accepted ? 1 : 0, 0);
+    if (throwOnResult) throw std::runtime_error("receiver failed");
+  }
 
   void OnStart() override {
     events.push_back("start");
@@ -135,6 +140,7 @@ class Source : public ReportSource, public UploadCallback {
   }
 
   bool throwOnBasePath = false;
+  bool throwOnResult = false;
   DWORD uiThread = GetCurrentThreadId();
   // Written by the worker only; read after it has ended.
   std::vector<std::string> events;
@@ -180,7 +186,7 @@ class WorkerTest : public ::testing::Test {
     GetExitCodeThread(thread, &code);
     CloseHandle(thread);
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    EXPECT_EQ(ui_.results.size(), before + 1) << "exactly one WM_SEND_RESULT per attempt";
+    EXPECT_EQ(ui_.results.size(), before + 1) << "exactly one result per attempt";
     return code;
   }
 
@@ -331,6 +337,16 @@ TEST_F(WorkerTest, AnExceptionStillPostsExactlyOneZero) {
   EXPECT_EQ(RunAttempt(source), 0u);
   EXPECT_EQ(ui_.results.back(), 0u);
   EXPECT_TRUE(Switchboard::Get().Requests().empty());
+}
+
+TEST_F(WorkerTest, AThrowingResultReceiverStillEndsTheThreadWithItsResult) {
+  Switchboard::Get().Script([](const testpeer::Request& r) {
+    return r.target == "/getTime.php" ? Answer(200, "1765000000") : Answer(200, kAccepted);
+  });
+  Source source(Base(), window_);
+  source.throwOnResult = true;
+  EXPECT_EQ(RunAttempt(source), 1u);
+  EXPECT_EQ(ui_.results.back(), 1u);
 }
 
 TEST_F(WorkerTest, RetryAsksForANewTimeAndSignsAgain) {
