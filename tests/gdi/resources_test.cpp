@@ -70,9 +70,10 @@ TEST(GdiResources, DamagedBitmapsAreRefused) {
 }
 
 namespace {
-// A bare 1 x 1 32-bit bitfields DIB whose info header is `headerSize` bytes; the BGRA masks sit at
-// byte 40, inside a long header or right after a 40-byte one; `pixels` rows follow.
-std::vector<std::uint8_t> BitfieldsDib(std::size_t headerSize, int pixels) {
+// A bare 1 x 1 32-bit bitfields DIB whose info header is `headerSize` bytes. The BGRA masks sit at
+// bytes 40 to 51, inside a long header or after a short one; `keepMasks` keeps them after a
+// header of 41 to 51 bytes too. `pixels` rows follow.
+std::vector<std::uint8_t> BitfieldsDib(std::size_t headerSize, bool keepMasks, int pixels) {
   std::vector<std::uint8_t> v(std::max<std::size_t>(headerSize, 52), 0);
   auto put = [&](std::size_t at, std::uint32_t x) {
     for (int i = 0; i < 4; ++i) v[at + i] = static_cast<std::uint8_t>(x >> (8 * i));
@@ -86,29 +87,32 @@ std::vector<std::uint8_t> BitfieldsDib(std::size_t headerSize, int pixels) {
   put(40, 0x00FF0000);
   put(44, 0x0000FF00);
   put(48, 0x000000FF);
-  v.resize(headerSize == 40 ? 52 : headerSize);
+  if (headerSize > 40 && !keepMasks) v.resize(headerSize);
   for (int i = 0; i < pixels; ++i) v.insert(v.end(), {0x30, 0x20, 0x10, 0xFF});
   return v;
 }
 }  // namespace
 
-// Found by fuzzing: a header of 41 to 51 bytes holds only part of the masks, and they were read
-// past its end. Each buffer is exactly as long as its bytes, so a sanitizer sees any overread.
+// Found by fuzzing: a header of 41 to 51 bytes holds only part of the masks; they were read on
+// past its end, out of the data when nothing followed, and taken from the pixels when they did.
+// Each buffer is exactly as long as its bytes, so a sanitizer sees any overread.
 TEST(GdiResources, BitfieldsMasksAreReadOnlyWhereTheHeaderHasThem) {
   struct Case {
     std::size_t headerSize;
+    bool keepMasks;
     int pixels;
     bool accepted;
   } kCases[] = {
-      {40, 1, true}, {52, 1, true}, {56, 1, true}, {108, 1, true}, {124, 1, true},
-      {41, 1, false}, {44, 0, false}, {48, 1, false}, {51, 1, false}, {52, 0, false},
+      {40, true, 1, true},   {52, false, 1, true},  {56, false, 1, true},  {108, false, 1, true},
+      {124, false, 1, true}, {52, false, 0, false}, {44, false, 0, false}, {51, false, 1, false},
+      {41, true, 1, false},  {44, true, 0, false},  {48, true, 0, false},
   };
   for (const Case& c : kCases) {
-    const std::vector<std::uint8_t> dib = BitfieldsDib(c.headerSize, c.pixels);
+    const std::vector<std::uint8_t> dib = BitfieldsDib(c.headerSize, c.keepMasks, c.pixels);
     auto exact = std::make_unique<std::uint8_t[]>(dib.size());
     std::copy(dib.begin(), dib.end(), exact.get());
     bp::gdi::Surface s;
-    ASSERT_EQ(bp::gdi::DecodeBmp({exact.get(), dib.size()}, &s), c.accepted) << c.headerSize;
+    ASSERT_EQ(bp::gdi::DecodeBmp({exact.get(), dib.size()}, &s), c.accepted) << c.headerSize << " " << c.keepMasks;
     if (c.accepted) EXPECT_EQ(s.pixels.at(0), 0x102030u) << c.headerSize;
   }
 }
