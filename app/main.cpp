@@ -1,4 +1,12 @@
-// The one application object of the program; the framework's entry runs it.
+// The one application object of the program, and its entry.
 #include "app/BugpostApp.h"
+#include "platform/backend/select.h"
+#include "platform/mfc/AppMain.h"
 
 CBugpostApp theApp;
+
+int main(int argc, char** argv) {
+  // Chosen when the first window needs a screen: a refused start opens no display.
+  bp::backend::InstallDefault();
+  return AfxMain(argc, argv);
+}

@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev libcpp-httplib-dev libssl-dev libpng-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick fonts-wqy-microhei time ccache
+  clang-14  # the fuzz targets (libFuzzer)
 )
 missing=()
 for p in "${packages[@]}"; do

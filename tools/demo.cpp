@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "platform/backend/select.h"
 #include "platform/win32/windows.h"
 
 namespace {
@@ -77,6 +78,7 @@ LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }  // namespace
 
 int main() {
+  bp::backend::InstallDefault();
   INITCOMMONCONTROLSEX icc;
   icc.dwICC = ICC_WIN95_CLASSES;
   InitCommonControlsEx(&icc);

@@ -1,21 +1,15 @@
-#include <atomic>
+#include "platform/backend/select.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/sdl/sdl_backend.h"
-#include "platform/win32/user/backend.h"
 
-namespace bp::user {
+namespace bp::backend {
 
-namespace {
-std::atomic<bool> g_lacksScreen{false};
-}  // namespace
-
-bool DefaultBackendLacksScreen() { return g_lacksScreen; }
-
-std::shared_ptr<Backend> CreateDefaultBackend() {
+std::shared_ptr<bp::user::Backend> CreateDefault() {
   const char* forced = std::getenv("BUGPOST_BACKEND");
   bool display = (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) ||
                  (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
@@ -25,8 +19,10 @@ std::shared_ptr<Backend> CreateDefaultBackend() {
     std::fprintf(stderr, "bugpost: no display could be opened; running without one\n");
   }
   // Headless asked for by name is a choice; headless for want of a display is not.
-  g_lacksScreen = !(forced && std::strcmp(forced, "headless") == 0);
+  bp::headless::SetUnseen(!(forced && std::strcmp(forced, "headless") == 0));
   return bp::headless::Instance();
 }
 
-}  // namespace bp::user
+void InstallDefault() { bp::user::SetBackendFactory(&CreateDefault); }
+
+}  // namespace bp::backend

@@ -1,11 +1,12 @@
-// The program's main: records the command line and runs the framework's entry.
+#include "platform/mfc/AppMain.h"
+
 #include <cstdio>
 #include <exception>
 
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/kernel/cmdline.h"
 
-int main(int argc, char** argv) {
+int AfxMain(int argc, char** argv) {
   try {
     bp::kernel::SetCommandLine(argc, argv);
     return AfxWinMain();

@@ -7,34 +7,52 @@
 #include <thread>
 
 #include "platform/backend/headless/headless.h"
+#include "platform/backend/select.h"
 #include "platform/win32/user/backend.h"
 #include "platform/win32/windows.h"
 
 namespace {
 
-// The choice is made once per process, so each case runs in a child of its own.
-int ChosenIn(const char* backend, const char* display) {
+// The choice is made once per process, so each case runs in a child of its own. The exit status
+// names the backend (10 headless, 11 SDL, 12 none) plus 20 when it counts a screen.
+int ChosenIn(bool installed, const char* backend, const char* display) {
   if (backend) setenv("BUGPOST_BACKEND", backend, 1);
   else unsetenv("BUGPOST_BACKEND");
   if (display) setenv("DISPLAY", display, 1);
   else unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   setenv("SDL_VIDEODRIVER", "x11", 1);  // no desktop session of the machine may stand in
+  if (installed) bp::backend::InstallDefault();
   const char* name = bp::user::GetBackend()->Name();
-  std::_Exit(std::strcmp(name, "headless") == 0 ? 10 : std::strcmp(name, "sdl") == 0 ? 11 : 12);
+  int code = std::strcmp(name, "headless") == 0 ? 10 : std::strcmp(name, "sdl") == 0 ? 11 : 12;
+  std::_Exit(code + (GetSystemMetrics(SM_CMONITORS) ? 20 : 0));
 }
 
 TEST(BackendChoice, HeadlessWithoutADisplayOrWhenForced) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(ChosenIn(nullptr, nullptr), ::testing::ExitedWithCode(10), "");
-  EXPECT_EXIT(ChosenIn("headless", ":0"), ::testing::ExitedWithCode(10), "");
-  // SDL is asked for, but a display that does not exist cannot be opened: headless, with a word.
-  EXPECT_EXIT(ChosenIn("sdl", ":9999"), ::testing::ExitedWithCode(10), "no display");
-  EXPECT_EXIT(ChosenIn(nullptr, ":9999"), ::testing::ExitedWithCode(10), "no display");
+  struct Case {
+    bool installed;
+    const char* backend;
+    const char* display;
+    int status;
+    const char* says;
+  } kCases[] = {
+      {true, nullptr, nullptr, 10, ""},        // no display: headless, and nobody sees it
+      {true, "headless", ":0", 30, ""},        // headless by name is a screen of its own
+      // SDL is asked for, but a display that does not exist cannot be opened: headless, with a word.
+      {true, "sdl", ":9999", 10, "no display"},
+      {true, nullptr, ":9999", 10, "no display"},
+      // The window layer alone never opens a display: the program must install a backend.
+      {false, "sdl", ":9999", 12, "^$"},
+  };
+  for (const Case& c : kCases)
+    EXPECT_EXIT(ChosenIn(c.installed, c.backend, c.display), ::testing::ExitedWithCode(c.status), c.says)
+        << (c.backend ? c.backend : "-") << " " << (c.display ? c.display : "-");
 }
 
 // A program with message-only windows (the windowless sender) never opens a display.
 int MessageOnlyChoosesNothing() {
+  bp::backend::InstallDefault();
   setenv("BUGPOST_BACKEND", "sdl", 1);
   setenv("DISPLAY", ":9999", 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);

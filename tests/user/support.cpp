@@ -17,6 +17,9 @@ LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return DefWindowProcW(h, m, w, l);
 }
 
+// Linked as objects into every test of the window layer: they all run on the headless backend.
+const bool g_headless = (bp::headless::Use(), true);
+
 }  // namespace
 
 HWND Create(Handler* handler, DWORD style, int x, int y, int w, int h, HWND parent, int id, DWORD exStyle) {

@@ -12,7 +12,6 @@
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/surface.h"
 #include "platform/win32/user/backend.h"
-#include "platform/win32/user/input_internal.h"
 #include "platform/win32/windows.h"
 
 namespace bp::headless {
@@ -30,6 +29,7 @@ class HeadlessBackend final : public bp::user::Backend {
   const char* Name() const override { return "headless"; }
   std::uint64_t Now() override { return clock.load(); }
   bool RealTime() const override { return false; }
+  bool HasScreen() const override { return !unseen.load(); }
   RECT ScreenRect() override {
     std::lock_guard<std::mutex> g(lock);
     return screen;
@@ -64,6 +64,7 @@ class HeadlessBackend final : public bp::user::Backend {
   }
 
   std::atomic<std::uint64_t> clock{1000};
+  std::atomic<bool> unseen{false};
   std::mutex lock;
   RECT screen{0, 0, 1920, 1080};
   RECT workArea{0, 0, 1920, 1040};
@@ -94,11 +95,7 @@ bool Matches(HWND h, const WCHAR* cls, const WCHAR* text) {
     for (std::size_t i = 0; i < a.size(); ++i)
       if (std::towlower(a[i]) != std::towlower(b[i])) return false;
   }
-  if (text) {
-    bp::user::Guard g(bp::user::Lock());
-    bp::user::Window* w = bp::user::Find(h);
-    if (!w || w->text != text) return false;
-  }
+  if (text && bp::user::StoredWindowText(h) != text) return false;
   return true;
 }
 
@@ -113,8 +110,11 @@ HWND Search(HWND h, const WCHAR* cls, const WCHAR* text) {
 
 std::shared_ptr<bp::user::Backend> Instance() { return Shared(); }
 
+void SetUnseen(bool unseen) { B().unseen = unseen; }
+
 void Use() {
-  if (bp::user::GetBackend() != Shared()) bp::user::SetBackend(Shared());
+  B().unseen = false;
+  if (bp::user::ExistingBackend() != Shared()) bp::user::SetBackend(Shared());
 }
 
 void SetScreen(const RECT& screen) {
@@ -208,12 +208,7 @@ std::string ArtifactPath(const std::string& fileName) {
 }
 
 HWND FindWindowByClass(const WCHAR* className, const WCHAR* text) {
-  std::vector<HWND> tops;
-  {
-    bp::user::Guard g(bp::user::Lock());
-    tops = bp::user::TopLevels();
-  }
-  for (HWND t : tops)
+  for (HWND t : bp::user::TopLevelWindows())
     if (HWND r = Search(t, className, text)) return r;
   return nullptr;
 }

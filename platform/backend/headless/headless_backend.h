@@ -6,4 +6,6 @@
 
 namespace bp::headless {
 std::shared_ptr<bp::user::Backend> Instance();
+// Chosen for want of a display rather than by name: it then reports no screen.
+void SetUnseen(bool unseen);
 }  // namespace bp::headless

@@ -21,7 +21,7 @@
 
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/surface.h"
-#include "platform/win32/user/input_internal.h"
+#include "platform/win32/user/backend.h"
 #include "platform/win32/windows.h"
 
 namespace bp::sdl {

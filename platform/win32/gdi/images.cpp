@@ -37,11 +37,15 @@ bool ReadDibHeader(const Reader& r, std::size_t off, bool doubled, DibInfo* info
   if (bpp != 24 && bpp != 32) return false;
   if (compression == 3) {  // bitfields: accept only the ordinary BGRA layout
     if (bpp != 32) return false;
-    std::size_t m = off + 40;
+    // The three masks follow a 40-byte header and sit inside any header of 52 bytes or more;
+    // a header in between holds only part of them.
+    const std::size_t m = off + 40;
     if (info->headerSize == 40) {
-      if (!r.Has(m, 12)) return false;
       info->masksSize = 12;
+    } else if (info->headerSize < 52) {
+      return false;
     }
+    if (!r.Has(m, 12)) return false;
     if (r.U32(m) != 0x00FF0000 || r.U32(m + 4) != 0x0000FF00 || r.U32(m + 8) != 0x000000FF) return false;
   } else if (compression != 0) {
     return false;

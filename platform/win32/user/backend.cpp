@@ -7,8 +7,23 @@
 namespace bp::user {
 namespace {
 
+std::uint64_t MachineClock() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+// What a window gets when the program installed nothing: it lives in memory, unseen.
+class NoScreenBackend final : public Backend {
+ public:
+  const char* Name() const override { return "none"; }
+  std::uint64_t Now() override { return MachineClock(); }
+  bool RealTime() const override { return true; }
+  bool HasScreen() const override { return false; }
+};
+
 std::mutex g_backendLock;
 std::shared_ptr<Backend> g_backend;
+BackendFactory g_factory = nullptr;
 
 }  // namespace
 
@@ -17,9 +32,15 @@ void SetBackend(std::shared_ptr<Backend> backend) {
   g_backend = std::move(backend);
 }
 
+void SetBackendFactory(BackendFactory factory) {
+  std::lock_guard<std::mutex> g(g_backendLock);
+  g_factory = factory;
+}
+
 std::shared_ptr<Backend> GetBackend() {
   std::lock_guard<std::mutex> g(g_backendLock);
-  if (!g_backend) g_backend = CreateDefaultBackend();
+  if (!g_backend && g_factory) g_backend = g_factory();
+  if (!g_backend) g_backend = std::make_shared<NoScreenBackend>();
   return g_backend;
 }
 
@@ -28,12 +49,23 @@ std::shared_ptr<Backend> ExistingBackend() {
   return g_backend;
 }
 
+bool DefaultBackendLacksScreen() { return !GetBackend()->HasScreen(); }
+
 std::uint64_t Now() {
   if (auto b = ExistingBackend()) return b->Now();
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+  return MachineClock();
 }
 
+std::vector<HWND> TopLevelWindows() {
+  Guard g(Lock());
+  return TopLevels();
+}
+
+std::u16string StoredWindowText(HWND hwnd) {
+  Guard g(Lock());
+  Window* w = Find(hwnd);
+  return w ? w->text : std::u16string();
+}
 
 }  // namespace bp::user
 

@@ -1,9 +1,12 @@
 // Where windows meet a screen. The window layer calls the active backend for every top-level
 // window; a backend feeds pointer and key input back through the bp::user input functions.
-// Backends live in platform/backend (headless and SDL).
+// Backends live in platform/backend (headless and SDL) and see the window layer only through
+// this header and the public Win32 calls; the program installs one at start-up.
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/win32/user/user.h"
 
@@ -39,21 +42,23 @@ class Backend {
   // The screen and the work area it leaves to windows.
   virtual RECT ScreenRect() { return RECT{0, 0, 1920, 1080}; }
   virtual RECT WorkArea() { return RECT{0, 0, 1920, 1040}; }
+  // False when windows live where nobody sees them (SM_CMONITORS is 0 then).
+  virtual bool HasScreen() const { return true; }
 };
 
 // Installs `backend` for all windows created from now on (and the clock of all timers).
 void SetBackend(std::shared_ptr<Backend> backend);
+// How the first window that needs a backend gets one when none was installed: the program's
+// start-up names the choice here, so that a run that ends before its first window opens no
+// display. Without a factory that window gets a screenless backend on the machine's clock.
+using BackendFactory = std::shared_ptr<Backend> (*)();
+void SetBackendFactory(BackendFactory factory);
 // The active backend, chosen on first use. Windows that show nothing (message-only windows, as
 // the windowless sender uses) never make the choice: until then ExistingBackend is null and the
 // clock is the machine's monotonic one.
 std::shared_ptr<Backend> GetBackend();
 std::shared_ptr<Backend> ExistingBackend();
-// The backend a program gets when it installed none itself (platform/backend/select.cpp):
-// BUGPOST_BACKEND=headless|sdl forces one; otherwise SDL when a display is there
-// (DISPLAY or WAYLAND_DISPLAY set), headless when not.
-std::shared_ptr<Backend> CreateDefaultBackend();
-// True when CreateDefaultBackend wanted a real screen, or was not told otherwise, and found none:
-// the windows then live in memory where nobody sees them.
+// True when the active backend (chosen now if need be) has no screen to show windows on.
 bool DefaultBackendLacksScreen();
 
 // Input from a backend, any thread. Pointer positions are screen coordinates.
@@ -79,5 +84,11 @@ void NativeExposed(HWND topLevel);
 HCURSOR CurrentCursor();
 // The topmost visible top-level window at a screen point (tooltips excluded), or null.
 HWND TopLevelAt(POINT screen);
+// Top-level windows in z-order, topmost first (any thread).
+std::vector<HWND> TopLevelWindows();
+// A window's text as stored, without a message to its thread (any thread); empty when gone.
+std::u16string StoredWindowText(HWND hwnd);
+// The number of a system cursor handle (32512 for IDC_ARROW ...), or 0.
+int SystemCursorId(HCURSOR cursor);
 
 }  // namespace bp::user

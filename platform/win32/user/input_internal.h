@@ -15,6 +15,4 @@ struct InputState {
 InputState& Input();
 // The topmost shown top-level window at a screen point, tooltips excluded. Lock held.
 Window* TopLevelAtLocked(POINT screen);
-// The number of a system cursor handle (32512 for IDC_ARROW ...), or 0.
-int SystemCursorId(HCURSOR cursor);
 }  // namespace bp::user
