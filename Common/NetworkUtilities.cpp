@@ -17,8 +17,11 @@ namespace {
 // The build path this file has on the product's original platform; it names the file in log lines.
 constexpr char16_t kSourceFile[] = u"..\\Common\\NetworkUtilities.cpp";
 
-std::atomic<long> gConnectTimeoutSeconds{30};
-std::atomic<long> gLowSpeedSeconds{60};
+// The time request is a few bytes, so it gets a bound on the whole exchange; an upload may take
+// long, but not while nothing moves.
+std::atomic<long> gConnectTimeoutSeconds{bp::kConnectTimeoutSeconds};
+std::atomic<long> gLowSpeedSeconds{bp::kLowSpeedSeconds};
+std::atomic<long> gRequestSeconds{bp::kRequestSeconds};
 
 // Runs once during static initialisation, ahead of the application object's constructor.
 struct CurlGlobalInit {
@@ -131,6 +134,7 @@ std::string HTTPGet(const std::u16string& url) {
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &buffer);
   SetTimeouts(easy);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT, gRequestSeconds.load());
   CURLcode code = curl_easy_perform(easy);
   std::string result;
   if (code != CURLE_OK) {
@@ -191,8 +195,9 @@ std::string HTTPPostMultipart(const std::u16string& url, const std::vector<FormF
 }  // namespace NetworkUtilities
 
 namespace bp {
-void SetTransferTimeoutsForTesting(long connectSeconds, long lowSpeedSeconds) {
+void SetTransferTimeoutsForTesting(long connectSeconds, long lowSpeedSeconds, long requestSeconds) {
   gConnectTimeoutSeconds = connectSeconds;
   gLowSpeedSeconds = lowSpeedSeconds;
+  gRequestSeconds = requestSeconds;
 }
 }  // namespace bp

@@ -38,7 +38,10 @@ std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* bu
 inline constexpr std::size_t kMaxAnswerBytes = 1024 * 1024;
 
 namespace bp {
-// Test-only: shortens the connect time-out and the low-speed window (seconds). Never called by
-// the program; tests use it so that a stalled peer does not cost a minute.
-void SetTransferTimeoutsForTesting(long connectSeconds, long lowSpeedSeconds);
+// Test-only: shortens the connect time-out, the low-speed window and the time request's whole
+// bound (seconds). Never called by the program; tests use it so that a stalled peer is quick.
+void SetTransferTimeoutsForTesting(long connectSeconds, long lowSpeedSeconds, long requestSeconds);
+inline constexpr long kConnectTimeoutSeconds = 30;
+inline constexpr long kLowSpeedSeconds = 30;
+inline constexpr long kRequestSeconds = 10;
 }  // namespace bp

@@ -24,6 +24,9 @@ BOOL CBugpostApp::InitInstance() {
   // Without a screen the dialog would wait, unseen, for ever; the report stays on disk.
   if (::GetSystemMetrics(SM_CMONITORS) == 0) {
     std::fputs("bugpost: no display to show the report dialog on; send the report with bugpost-send\n", stderr);
+    // The framework's loop finds this quit first, so the process ends with status 1: nothing was
+    // shown, which a script starting bugpost should be able to tell.
+    ::PostQuitMessage(1);
     return -1;
   }
 

@@ -116,6 +116,8 @@ void CBugpostDlg::ShowFailure() {
   m_bSending = false;
   SetMessageText(kFailed);
   m_btnSend.ShowWindow(SW_SHOW);
+  // Hiding it during the attempt took its focus; give it back so Space retries as Enter does.
+  m_btnSend.SetFocus();
   m_btnSend.m_strText = kRetry;
   m_btnSend.InvalidateRect(nullptr, TRUE);
 }

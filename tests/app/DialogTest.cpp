@@ -290,6 +290,28 @@ TEST_F(ReportDialog, ResultOtherThanOneIsAFailure) {
   EXPECT_TRUE(run.IsRunning());
 }
 
+// The send button was hidden, and so lost the focus, during the attempt; shown again as "重试"
+// it takes the focus back, so either key retries without a Tab first.
+TEST_F(ReportDialog, SpaceOrEnterRetriesAfterAFailure) {
+  for (UINT key : {VK_SPACE, VK_RETURN}) {
+    SCOPED_TRACE(key == VK_SPACE ? "space" : "enter");
+    ReportPeer::Get().Reset();
+    Report report = WriteReport(key == VK_SPACE ? "space" : "enter");
+    ReportPeer::Get().ScriptUpload(testpeer::Answer(200, kRefused));
+    DialogRun run(report);
+    run.Click(200, 225);
+    ASSERT_TRUE(WaitForRequests("POST", 1));
+    for (int i = 0; i < 500 && run.MessageText() != u"发送失败！"; ++i) std::this_thread::sleep_for(10ms);
+    run.Settle();
+    ASSERT_EQ(run.ButtonText(), u"重试");
+    bp::headless::PressKey(key);
+    run.Settle();
+    EXPECT_TRUE(WaitForRequests("POST", 2)) << "the key started no second attempt";
+    for (int i = 0; i < 500 && run.MessageText() != u"发送失败！"; ++i) std::this_thread::sleep_for(10ms);
+    run.Settle();
+  }
+}
+
 TEST_F(ReportDialog, EnterDuringAnAttemptStartsNoSecondOne) {
   Report report = WriteReport("enter");
   ReportPeer::Get().Hold();

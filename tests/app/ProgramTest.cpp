@@ -107,8 +107,9 @@ TEST(Program, WithoutADisplaySaysSoAndEndsInsteadOfWaitingUnseen) {
   Touch(dir / "crash.dmp");
   Touch(dir / "crash.txt");
   Outcome o = RunProgram(dir, (dir / "crash").string(), 5000ms, /*headless=*/false);
-  EXPECT_TRUE(o.ended);
+  ASSERT_TRUE(o.ended);
   EXPECT_NE(o.output.find("bugpost-send"), std::string::npos) << o.output;
+  EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 1) << "status " << o.status;
 }
 
 TEST(Program, EndsAtOnceWhileAnotherInstanceRuns) {

@@ -153,10 +153,10 @@ TEST(HttpGet, NonAsciiUrlTravelsAsUtf8AndIsLoggedAsGiven) {
 
 TEST(HttpGet, StalledPeerEndsWithinTheTimeouts) {
   testlog::LogCapture log("get_stalled");
-  bp::SetTransferTimeoutsForTesting(2, 1);
+  bp::SetTransferTimeoutsForTesting(2, 1, 1);
   RawPeer peer([](const testpeer::Request&) { return std::nullopt; });
   EXPECT_EQ(NetworkUtilities::HTTPGet(Wide(peer.Url("/getTime.php"))), "");
-  bp::SetTransferTimeoutsForTesting(30, 60);
+  bp::SetTransferTimeoutsForTesting(bp::kConnectTimeoutSeconds, bp::kLowSpeedSeconds, bp::kRequestSeconds);
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_TRUE(IsFailureLine(log.Lines()[0], "HTTPGet", peer.Url("/getTime.php"), CURLE_OPERATION_TIMEDOUT));
 }
@@ -305,14 +305,14 @@ TEST(HttpPostMultipart, ObjectReleasedMidTransferStopsWithoutFinish) {
 
 TEST(HttpPostMultipart, StalledPeerEndsWithinTheTimeouts) {
   testlog::LogCapture log("post_stalled");
-  bp::SetTransferTimeoutsForTesting(2, 1);
+  bp::SetTransferTimeoutsForTesting(2, 1, 1);
   RawPeer peer([](const testpeer::Request&) { return std::nullopt; });
   auto journal = std::make_shared<Journal>();
   auto recorder = std::make_shared<Recorder>(journal);
   EXPECT_EQ(NetworkUtilities::HTTPPostMultipart(Wide(peer.Url("/upload")), {{ContentsFormData, "params", "{}"}},
                                                 recorder),
             "");
-  bp::SetTransferTimeoutsForTesting(30, 60);
+  bp::SetTransferTimeoutsForTesting(bp::kConnectTimeoutSeconds, bp::kLowSpeedSeconds, bp::kRequestSeconds);
   ASSERT_FALSE(journal->events.empty());
   EXPECT_EQ(journal->events.back(), "finish:" + std::to_string(CURLE_OPERATION_TIMEDOUT));
 }

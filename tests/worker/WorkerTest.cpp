@@ -240,7 +240,7 @@ TEST_F(WorkerTest, AcceptedUploadCarriesTheSignedRequest) {
 }
 
 TEST_F(WorkerTest, EveryOtherAnswerPostsZero) {
-  bp::SetTransferTimeoutsForTesting(2, 1);
+  bp::SetTransferTimeoutsForTesting(2, 1, 1);
   struct Case {
     const char* what;
     std::optional<std::string> upload;
@@ -271,7 +271,7 @@ TEST_F(WorkerTest, EveryOtherAnswerPostsZero) {
     EXPECT_EQ(source.events.front(), "start");
     EXPECT_EQ(source.events.back().rfind("finish:", 0), 0u);
   }
-  bp::SetTransferTimeoutsForTesting(30, 60);
+  bp::SetTransferTimeoutsForTesting(bp::kConnectTimeoutSeconds, bp::kLowSpeedSeconds, bp::kRequestSeconds);
 }
 
 TEST_F(WorkerTest, StopRequestedFromTheUiThreadEndsTheUpload) {
