@@ -63,8 +63,10 @@ struct ProcessSnapshot {
   std::string status;
   std::string cmdline;
   std::vector<std::uint8_t> auxv;
-  // Threads attached and left stopped; ReleaseProcess detaches them.
+  // Threads attached and left stopped; ReleaseProcess detaches them and
+  // hands back any signal that arrived while we stopped them.
   std::vector<pid_t> attached;
+  std::vector<int> pendingSignals;
 };
 
 // What the crashing process tells the helper. `siginfoAddress` may be 0: then
