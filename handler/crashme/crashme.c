@@ -46,11 +46,13 @@ __attribute__((noinline)) void abort_on_purpose(void) {
   abort();
 }
 
-__attribute__((noinline)) int divide_by_zero(void) {
+/* Opaque operands and a visible quotient, or the compiler drops the division (1 / x alone
+ * becomes a comparison). */
+volatile int quotient;
+__attribute__((noinline)) void divide_by_zero(void) {
   announce_crash();
-  volatile int zero = 0;
-  volatile int numerator = 1;
-  return numerator / zero;
+  volatile int zero = 0, one = 1;
+  quotient = one / zero;
 }
 
 /* The frame is big and used after the call, so neither inlining nor a tail call removes it. The
