@@ -117,7 +117,10 @@ int main(int argc, char** argv) {
     }
     text.crashPc = CrashPc(snapshot);
     if (snapshot.faultAddress != 0) text.faultAddress = snapshot.faultAddress;
-    if (text.modules.empty()) {
+    // The snapshot read every module's build id from memory; elfutils knows it only for files it
+    // opened, so its list is the fallback.
+    if (!snapshot.modules.empty()) {
+      text.modules.clear();
       for (const auto& m : snapshot.modules)
         text.modules.push_back(ModuleEntry{m.path, m.base, m.base + m.size, HexBytes(m.buildId)});
     }
