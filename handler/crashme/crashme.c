@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,14 +17,16 @@
 
 static int worker_count = 4;
 static int wait_for_line;
+static int undumpable;
 
 static void usage(void) {
   fprintf(stderr,
           "usage: bugpost-crashme --reports-dir DIR --sender PROGRAM [--product NAME] [--version V]\n"
-          "                       [--threads N] [--wait] KIND\n"
+          "                       [--threads N] [--wait] [--undumpable] KIND\n"
           "KIND: segv, abort, fpe, stack-overflow, thread, malloc-busy\n"
           "--wait: print \"ready PID\", wait for a line on standard input, print \"crash NS\" (the\n"
-          "        wall clock in nanoseconds), then crash\n");
+          "        wall clock in nanoseconds), then crash\n"
+          "--undumpable: refuse tracing by other users, as hardened products do\n");
 }
 
 /* The moment just before the crash, for measurements taken from outside. */
@@ -173,6 +176,7 @@ int main(int argc, char** argv) {
     const char* a = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : NULL;
     if (strcmp(a, "--wait") == 0) wait_for_line = 1;
+    else if (strcmp(a, "--undumpable") == 0) undumpable = 1;
     else if (value && strcmp(a, "--reports-dir") == 0) options.reports_dir = argv[++i];
     else if (value && strcmp(a, "--sender") == 0) options.sender = argv[++i];
     else if (value && strcmp(a, "--product") == 0) options.product = argv[++i];
@@ -196,6 +200,7 @@ int main(int argc, char** argv) {
     perror("bugpost-crashme: bugpost_handler_install");
     return 1;
   }
+  if (undumpable) prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 
   if (strcmp(kind, "segv") == 0) {
     wait_for_go();
