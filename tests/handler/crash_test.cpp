@@ -26,6 +26,7 @@ using bp::test::TempFolder;
 namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
+constexpr char kSecret[] = "token-5f1e0c27aa93";  // in the product's environment only
 
 struct RunOptions {
   std::string helper = DUMP_HELPER;
@@ -60,6 +61,7 @@ class CrashRoad : public ::testing::Test {
       dup2(out, 1);
       dup2(out, 2);
       setenv("BUGPOST_DUMP", run.helper.c_str(), 1);
+      setenv("CRASHME_SECRET", kSecret, 1);
       if (run.asNobody && geteuid() == 0) {
         if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(95);
       }
@@ -193,6 +195,9 @@ TEST_F(CrashRoad, EveryKindLeavesAReportReadersAcceptAndStartsTheSender) {
     ASSERT_NE(crashed, std::string::npos) << text;
     EXPECT_TRUE(function != std::string::npos && function < nextThread) << text;
     EXPECT_EQ(Count(text, "\nThread "), static_cast<size_t>(k.threads)) << text;
+
+    EXPECT_EQ(ReadWholeFile(base + ".dmp").find(kSecret), std::string::npos) << "the environment leaked";
+    EXPECT_EQ(text.find(kSecret), std::string::npos) << "the environment leaked";
 
     std::string sent = SenderArguments();
     EXPECT_EQ(sent, base + "\n");
