@@ -35,12 +35,13 @@ void ProductHandler(int sig, siginfo_t* info, void*) {
 // Chained handler that itself crashes with another signal.
 void CrashingProductHandler(int, siginfo_t*, void*) { abort(); }
 
-__attribute__((noinline)) void NullWrite() {
+// Real faults on purpose: the sanitizers must not turn them into reports of their own.
+__attribute__((noinline, no_sanitize("undefined"))) void NullWrite() {
   volatile int* volatile p = nullptr;
   *p = 1;
 }
 volatile int gQuotient;
-__attribute__((noinline)) void DivideByZero() {
+__attribute__((noinline, no_sanitize("undefined"))) void DivideByZero() {
   // Both operands opaque: 1 / x alone compiles to a comparison, no division.
   volatile int zero = 0, one = 1;
   gQuotient = one / zero;
@@ -83,6 +84,8 @@ class HandlerInstall : public ::testing::Test {
           setenv("BUGPOST_DUMP", stub_.c_str(), 1);
           setenv("STUB_OUT", stubOut_.c_str(), 1);
           gMarkerFd = markerFd;
+          // A product without handlers of its own: a sanitizer's would otherwise come before ours.
+          for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) signal(sig, SIG_DFL);
           if (previous != nullptr) {
             struct sigaction action {};
             action.sa_sigaction = previous;
