@@ -1,6 +1,7 @@
 // The handler library inside a crashing process, with a stub in place of the dump helper that
 // records how it was started.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -76,9 +77,10 @@ class HandlerInstall : public ::testing::Test {
     reports_ = folder_.Path() + "/reports/nested";
   }
 
-  // Installs in the child, with `before` run first (a product's own set-up), then crashes.
+  // Installs in the child, with `before` run first (a product's own set-up), then crashes as the
+  // case says or as `crash` does.
   ChildEnd CrashChild(const Case& c, void (*previous)(int, siginfo_t*, void*), int markerFd,
-                      void (*before)() = nullptr) {
+                      void (*before)() = nullptr, void (*crash)() = nullptr) {
     return RunInChild(
         [&] {
           setenv("BUGPOST_DUMP", stub_.c_str(), 1);
@@ -95,7 +97,8 @@ class HandlerInstall : public ::testing::Test {
           if (before) before();
           bugpost_handler_options options{reports_.c_str(), "/opt/product/bugpost", "Demo Product", "2.5"};
           if (bugpost_handler_install(&options) != 0) _exit(90);
-          Crash(c);
+          if (crash) crash();
+          else Crash(c);
           _exit(91);
         },
         std::chrono::seconds(20));
@@ -184,6 +187,28 @@ TEST_F(HandlerInstall, ACrashInAChainedHandlerDoesNotStartASecondCapture) {
   ASSERT_TRUE(end.finished && WIFSIGNALED(end.status)) << DescribeEnd(end);
   EXPECT_EQ(WTERMSIG(end.status), SIGABRT);
   EXPECT_EQ(StubStarts().size(), 1u);
+}
+
+pthread_barrier_t gBothReady;
+void* CrashTogether(void*) {
+  pthread_barrier_wait(&gBothReady);
+  NullWrite();
+  return nullptr;
+}
+
+// Two threads crash at once: the first captures, the second waits for it, one report in all.
+void CrashInTwoThreads() {
+  pthread_barrier_init(&gBothReady, nullptr, 2);
+  pthread_t other;
+  pthread_create(&other, nullptr, CrashTogether, nullptr);
+  CrashTogether(nullptr);
+}
+
+TEST_F(HandlerInstall, TwoThreadsCrashingAtOnceGiveOneCapture) {
+  ChildEnd end = CrashChild({"two threads", SIGSEGV, How::Fault}, nullptr, -1, nullptr, CrashInTwoThreads);
+  ASSERT_TRUE(end.finished && WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGSEGV) << DescribeEnd(end);
+  EXPECT_LT(end.elapsed.count(), 10000);
+  ASSERT_EQ(StubStarts().size(), 1u);
 }
 
 void IgnoreChildren() { signal(SIGCHLD, SIG_IGN); }
