@@ -53,7 +53,7 @@ fi
 echo "demo: running bugpost-crashme segv (reports in $reports)"
 status=0
 ( ulimit -c 0; "${run_env[@]}" "$build/handler/bugpost-crashme" --reports-dir "$reports" --sender "$sender" \
-    --product demo --version 1.0 segv ) 2>> "$demo/crashme.log" || status=$?
+    --product demo --version 1.0 segv; exit $? ) 2>> "$demo/crashme.log" || status=$?
 base=$(ls -t "$reports"/*.txt 2>/dev/null | head -n1); base=${base%.txt}
 if [ "$status" -ne $(( 128 + 11 )) ] || [ -z "$base" ] || [ ! -f "$base.dmp" ]; then
   echo "demo: the crash left no report (exit status $status); crashme log:" >&2
