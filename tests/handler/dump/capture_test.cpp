@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 
 #include "handler/dump/signal_context.h"
@@ -36,9 +35,10 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
 // The build id `readelf -n` prints for a file.
 std::string ReadelfBuildId(const std::string& path) {
   const std::string out = test::RunCommand("readelf -n '" + path + "' 2>/dev/null");
-  std::smatch m;
-  static const std::regex id("Build ID: ([0-9a-f]+)");
-  return std::regex_search(out, m, id) ? m[1].str() : std::string();
+  const std::size_t at = out.find("Build ID: ");
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + 10;
+  return out.substr(from, out.find_first_not_of("0123456789abcdef", from) - from);
 }
 
 std::string ResolvedPath(const std::string& path) {
@@ -195,8 +195,12 @@ TEST_F(CaptureTest, LldbUnwindsEveryThreadToTheKnownFunctions) {
   ASSERT_NE(second, std::string::npos) << out;
   const std::string crashing = out.substr(first, second - first);
   EXPECT_NE(crashing.find("SIGSEGV"), std::string::npos) << crashing;
-  EXPECT_NE(crashing.find("frame #0: 0x"), std::string::npos) << crashing;
-  EXPECT_NE(crashing.find("DumpTargetCrashSite(depth=0)"), std::string::npos) << crashing;
+  // Frame 0 is the faulting instruction itself, not the handler the thread sits in.
+  const std::size_t top = crashing.find("frame #0: 0x");
+  ASSERT_NE(top, std::string::npos) << crashing;
+  const std::string topLine = crashing.substr(top, crashing.find('\n', top) - top);
+  EXPECT_NE(topLine.find("dump_target`"), std::string::npos) << topLine;
+  EXPECT_NE(topLine.find("DumpTargetCrashSite(depth=0)"), std::string::npos) << topLine;
   EXPECT_NE(crashing.find("DumpTargetCrashSite(depth=2)"), std::string::npos) << crashing;
   EXPECT_NE(crashing.find("`main("), std::string::npos) << crashing;
   std::size_t parked = 0;

@@ -220,7 +220,7 @@ TEST(FindBuildIdNoteTest, Cases) {
     return all;
   };
   std::vector<std::uint8_t> truncated = Note(NT_GNU_BUILD_ID, "GNU", id);
-  truncated.resize(truncated.size() - 4);
+  for (int i = 0; i < 4; ++i) truncated.pop_back();
   struct Case {
     const char* what;
     std::vector<std::uint8_t> notes;
