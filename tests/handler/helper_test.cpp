@@ -132,15 +132,21 @@ TEST(ReportFiles, AnAbandonedReportLeavesNoTemporaryFiles) {
   EXPECT_EQ(names[0], "P-19700101T000000Z-2.txt");
 }
 
-TEST(ReportFiles, AnUnwritableFolderIsAReasonNotACrash) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+TEST(ReportFiles, AFolderThatCannotTakeTheReportIsAReasonNotACrash) {
   TempFolder folder;
-  chmod(folder.Path().c_str(), 0500);
-  ReportFiles files;
+  std::string file = folder.Path() + "/a-file";
+  bp::test::WriteExecutable(file, "");
+  for (const std::string& dir : {folder.Path() + "/missing", file}) {
+    ReportFiles files;
+    std::string why;
+    EXPECT_FALSE(files.Claim(dir, "P", 0, 1, why)) << dir;
+    EXPECT_NE(why.find("cannot create " + dir + "/P-"), std::string::npos) << why;
+    std::string ignored;
+    EXPECT_FALSE(files.CommitText("x", ignored));
+  }
   std::string why;
-  EXPECT_FALSE(files.Claim(folder.Path(), "P", 0, 1, why));
+  EXPECT_FALSE(EnsureFolder(file + "/reports", why));
   EXPECT_NE(why.find("cannot create"), std::string::npos) << why;
-  chmod(folder.Path().c_str(), 0700);
 }
 
 Frame At(std::uint64_t pc, const char* function) {
