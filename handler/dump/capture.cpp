@@ -17,12 +17,12 @@
 #include "handler/dump/proc_files.h"
 #include "handler/dump/signal_context.h"
 #include "handler/dump/snapshot.h"
+#include "handler/dump/stack_memory.h"
 
 namespace bp::dump {
 
 namespace {
 
-constexpr std::uint64_t kMaxStack = 256 * 1024;
 // A thread that does not stop within this long is left out, not waited for.
 constexpr long kStopTimeoutMs = 2000;
 
@@ -78,27 +78,12 @@ bool ReadRegisters(pid_t tid, ThreadSnapshot& t) {
   return true;
 }
 
-// Removes every byte of the initial environment from a copied region: the
-// strings sit at the top of the main thread's stack, and they hold secrets.
-void ScrubEnvironment(MemoryRegion& region, std::uint64_t envStart, std::uint64_t envEnd) {
-  const std::uint64_t end = region.start + region.bytes.size();
-  const std::uint64_t lo = std::max(region.start, envStart);
-  const std::uint64_t hi = std::min(end, envEnd);
-  if (lo < hi) {
-    std::fill(region.bytes.begin() + static_cast<std::ptrdiff_t>(lo - region.start),
-              region.bytes.begin() + static_cast<std::ptrdiff_t>(hi - region.start), 0);
-  }
-}
-
 void CopyStack(pid_t pid, const std::vector<Mapping>& maps, bool envKnown, std::uint64_t envStart,
                std::uint64_t envEnd, ThreadSnapshot& t) {
-  const std::uint64_t sp = StackPointer(t.regs);
-  const Mapping* m = FindMapping(maps, sp);
-  if (!m || !m->readable) return;
+  std::uint64_t start = 0, end = 0;
+  if (!StackRange(maps, StackPointer(t.regs), start, end)) return;
   // Without the environment's bounds the process stack is left out entirely.
-  if (!envKnown && m->path == "[stack]") return;
-  const std::uint64_t start = std::max(m->start, sp >= kRedZone ? sp - kRedZone : 0);
-  const std::uint64_t end = std::min(m->end, start + kMaxStack);
+  if (!envKnown && FindMapping(maps, start)->path == "[stack]") return;
   t.stack.start = start;
   t.stack.bytes.resize(end - start);
   t.stack.bytes.resize(ReadRemote(pid, start, t.stack.bytes.data(), t.stack.bytes.size()));

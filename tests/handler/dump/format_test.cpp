@@ -9,7 +9,9 @@
 
 #include "handler/dump/modules.h"
 #include "handler/dump/proc_files.h"
+#include "handler/dump/signal_context.h"
 #include "handler/dump/snapshot.h"
+#include "handler/dump/stack_memory.h"
 #include "handler/dump/utf16.h"
 #include "minidump_reader.h"
 
@@ -199,6 +201,59 @@ TEST(EnvironmentBoundsTest, Cases) {
       EXPECT_EQ(start, c.start);
       EXPECT_EQ(end, c.end);
     }
+  }
+}
+
+TEST(StackRangeTest, Cases) {
+  // A thread stack under its guard page, a gap, then the process stack.
+  const std::vector<Mapping> maps = ParseMaps(
+      "7f0000000000-7f0000001000 ---p 00000000 00:00 0\n"
+      "7f0000001000-7f0000801000 rw-p 00000000 00:00 0\n"
+      "7ffd00000000-7ffd00021000 rw-p 00000000 00:00 0 [stack]\n");
+  constexpr std::uint64_t kThread = 0x7f0000001000, kThreadEnd = 0x7f0000801000, kMain = 0x7ffd00000000;
+  struct Case {
+    const char* what;
+    std::uint64_t sp;
+    bool found;
+    std::uint64_t start, end;
+  } cases[] = {
+      {"near the top", kThreadEnd - 0x100, true, kThreadEnd - 0x100 - kRedZone, kThreadEnd},
+      {"deep: capped", kThread + 0x10000, true, kThread + 0x10000 - kRedZone, kThread + 0x10000 - kRedZone + kMaxStackBytes},
+      {"red zone clipped at the bottom", kThread + 8, true, kThread, kThread + kMaxStackBytes},
+      {"overflowed into the guard page", kThread - 0x10, true, kThread, kThread + kMaxStackBytes},
+      {"overflowed into the gap below the stack", kMain - 0x800, true, kMain, kMain + 0x21000},
+      {"far below anything", kMain - 0x100000, false, 0, 0},
+      {"above everything", 0x7fff00000000, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::uint64_t start = 0, end = 0;
+    EXPECT_EQ(StackRange(maps, c.sp, start, end), c.found) << c.what;
+    if (c.found) {
+      EXPECT_EQ(start, c.start) << c.what;
+      EXPECT_EQ(end, c.end) << c.what;
+    }
+  }
+}
+
+TEST(ScrubEnvironmentTest, Cases) {
+  struct Case {
+    const char* what;
+    std::uint64_t envStart, envEnd;
+    std::string expected;  // region "abcdefgh" at 100, '.' where zeroed
+  } cases[] = {
+      {"inside", 102, 105, "ab...fgh"},
+      {"over the top", 106, 200, "abcdef.."},
+      {"over the bottom", 50, 101, ".bcdefgh"},
+      {"all of it", 0, 1000, "........"},
+      {"above", 108, 200, "abcdefgh"},
+      {"below", 50, 100, "abcdefgh"},
+  };
+  for (const Case& c : cases) {
+    MemoryRegion region{100, {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}};
+    ScrubEnvironment(region, c.envStart, c.envEnd);
+    std::string got(region.bytes.begin(), region.bytes.end());
+    for (char& ch : got) ch = ch == '\0' ? '.' : ch;
+    EXPECT_EQ(got, c.expected) << c.what;
   }
 }
 
