@@ -57,7 +57,7 @@ static pid_t raw_fork(void) {
 static void exec_helper(int go_fd) {
   sigset_t none;
   sigemptyset(&none);
-  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, NULL, sizeof(long));
+  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, NULL, _NSIG / 8);
   /* The read end was opened close-on-exec; the helper needs it. */
   syscall(SYS_fcntl, go_fd, F_SETFD, 0);
   syscall(SYS_execve, bp_state.helper, bp_state.argv, environ);

@@ -63,6 +63,13 @@ void WriteExecutable(const std::string& path, const std::string& text) {
   chmod(path.c_str(), 0755);
 }
 
+bool OverwriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.flush();
+  return static_cast<bool>(out);
+}
+
 TempFolder::TempFolder() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/bugpost-handler-XXXXXX";

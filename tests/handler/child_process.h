@@ -24,6 +24,8 @@ std::string DescribeEnd(const ChildEnd& end);
 
 std::string ReadWholeFile(const std::string& path);
 void WriteExecutable(const std::string& path, const std::string& text);
+// Writes over an existing file (a /proc/sys setting too) without touching its mode.
+bool OverwriteFile(const std::string& path, const std::string& text);
 
 // A fresh folder under the test's temporary folder, removed with its content on destruction.
 class TempFolder {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -239,12 +240,12 @@ TEST_F(CrashRoad, WhenTracingIsRefusedATextReportStillLands) {
         continue;
       }
       saved = ReadWholeFile(yama);
-      bp::test::WriteExecutable(yama, r.yamaScope);
+      ASSERT_TRUE(bp::test::OverwriteFile(yama, r.yamaScope));
     }
     fs::remove_all(reports_);
     fs::remove(senderOut_);
     ChildEnd end = Crash("segv", {DUMP_HELPER, r.extra, true});
-    if (r.yamaScope) bp::test::WriteExecutable(yama, saved);
+    if (r.yamaScope) bp::test::OverwriteFile(yama, saved);
     ASSERT_TRUE(end.finished && WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGSEGV)
         << DescribeEnd(end) << "\n" << log_;
     EXPECT_LT(end.elapsed.count(), 10000);
