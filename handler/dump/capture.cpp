@@ -23,7 +23,8 @@ namespace bp::dump {
 
 namespace {
 
-// A thread that does not stop within this long is left out, not waited for.
+// Threads that do not stop within this long of being interrupted are left
+// out, not waited for.
 constexpr long kStopTimeoutMs = 2000;
 
 std::vector<pid_t> ListThreads(pid_t pid) {
@@ -50,8 +51,7 @@ long NowMs() {
 
 // Waits, bounded, until `tid` reports a stop. A signal that stopped it instead
 // of our interrupt is kept so that detaching hands it back.
-bool WaitForStop(pid_t tid, int& pendingSignal) {
-  const long deadline = NowMs() + kStopTimeoutMs;
+bool WaitForStop(pid_t tid, long deadline, int& pendingSignal) {
   for (;;) {
     int status = 0;
     const pid_t r = ::waitpid(tid, &status, __WALL | WNOHANG);
@@ -99,28 +99,37 @@ bool CaptureProcess(const CrashRequest& request, ProcessSnapshot& out, std::stri
   out.signal = request.signal;
 
   // Threads may start while we attach; list again until no new one appears.
+  // Each round interrupts all its new threads before waiting for any, so
+  // that they stop in parallel.
   std::set<pid_t> seen;
   for (int round = 0; round < 32; ++round) {
-    bool added = false;
+    std::vector<pid_t> seized;
     for (pid_t tid : ListThreads(request.pid)) {
       if (!seen.insert(tid).second) continue;
-      added = true;
       if (::ptrace(PTRACE_SEIZE, tid, nullptr, nullptr) != 0) {
         if (errno == ESRCH) continue;  // already gone
         why = std::string("cannot attach to thread ") + std::to_string(tid) + ": " + std::strerror(errno);
+        for (pid_t t : seized) (void)::ptrace(PTRACE_DETACH, t, nullptr, nullptr);
         ReleaseProcess(out);
         return false;
       }
-      out.attached.push_back(tid);
-      int sig = 0;
-      if (::ptrace(PTRACE_INTERRUPT, tid, nullptr, nullptr) != 0 || !WaitForStop(tid, sig)) {
+      if (::ptrace(PTRACE_INTERRUPT, tid, nullptr, nullptr) != 0) {
         (void)::ptrace(PTRACE_DETACH, tid, nullptr, nullptr);
-        out.attached.pop_back();
         continue;
       }
+      seized.push_back(tid);
+    }
+    if (seized.empty()) break;
+    const long deadline = NowMs() + kStopTimeoutMs;
+    for (pid_t tid : seized) {
+      int sig = 0;
+      if (!WaitForStop(tid, deadline, sig)) {
+        (void)::ptrace(PTRACE_DETACH, tid, nullptr, nullptr);
+        continue;
+      }
+      out.attached.push_back(tid);
       out.pendingSignals.push_back(sig);
     }
-    if (!added) break;
   }
   if (out.attached.empty()) {
     why = "no thread of process " + std::to_string(request.pid) + " could be stopped";

@@ -19,7 +19,7 @@
 namespace bp::dump {
 namespace {
 
-constexpr int kWorkers = 3;
+constexpr int kWorkers = 6;
 constexpr char kMarker[] = "env-marker-5f3a9c-never-in-a-dump";
 
 std::string Hex(const std::vector<std::uint8_t>& bytes) {
@@ -75,6 +75,7 @@ class CaptureTest : public ::testing::Test {
     if (fd >= 0) ::close(fd);
     // Detach while the target is still alive: the target's destructor then kills it.
     ReleaseProcess(state_->snapshot);
+    state_->tracedAfterRelease = TracedThreads(state_->target.pid());
     if (!written) state_->error = "write: " + why;
   }
 
@@ -98,7 +99,25 @@ class CaptureTest : public ::testing::Test {
     test::TargetProcess target;
     ProcessSnapshot snapshot;
     std::string error, dir, dumpPath;
+    std::vector<std::string> tracedAfterRelease;
   };
+
+  // Threads of `pid` whose status names a tracer.
+  static std::vector<std::string> TracedThreads(pid_t pid) {
+    std::vector<std::string> traced;
+    const std::string tasks = test::RunCommand("ls /proc/" + std::to_string(pid) + "/task");
+    std::size_t at = 0;
+    while (at < tasks.size()) {
+      const std::size_t end = tasks.find('\n', at);
+      const std::string tid = tasks.substr(at, end - at);
+      at = end == std::string::npos ? tasks.size() : end + 1;
+      if (tid.empty()) continue;
+      std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + tid + "/status");
+      const std::string status{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      if (status.find("TracerPid:\t0\n") == std::string::npos) traced.push_back(tid);
+    }
+    return traced;
+  }
   static State* state_;
 };
 
@@ -126,6 +145,20 @@ TEST_F(CaptureTest, SnapshotHoldsTheCrashAndEveryThread) {
   EXPECT_NE(s.status.find("Threads:\t" + std::to_string(1 + kWorkers)), std::string::npos);
   EXPECT_EQ(s.cmdline, std::string(DUMP_TARGET_PATH) + '\0' + std::to_string(kWorkers) + '\0');
   EXPECT_GT(s.auxv.size(), 16u);
+}
+
+TEST_F(CaptureTest, ReleaseDetachesEveryThread) {
+  EXPECT_EQ(state_->snapshot.attached.size(), 0u);
+  EXPECT_EQ(state_->tracedAfterRelease, std::vector<std::string>{});
+}
+
+TEST(CaptureFailureTest, AProcessThatIsGoneIsAFailureWithAReason) {
+  // A pid beyond pid_max never names a process.
+  ProcessSnapshot s;
+  std::string why;
+  EXPECT_FALSE(CaptureProcess(1 << 23, 1 << 23, SIGSEGV, 0, s, why));
+  EXPECT_NE(why.find(std::to_string(1 << 23)), std::string::npos) << why;
+  EXPECT_TRUE(s.attached.empty());
 }
 
 TEST_F(CaptureTest, ModulesCarryTheBuildIdsReadelfReports) {
