@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +27,35 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
 constexpr char kSecret[] = "token-5f1e0c27aa93";  // in the product's environment only
+
+// CrashMe-YYYYMMDDTHHMMSSZ-PID followed by `ext`.
+bool IsReportName(const std::string& name, const std::string& ext) {
+  const std::string prefix = "CrashMe-";
+  if (name.size() <= prefix.size() + 17 + ext.size() || name.rfind(prefix, 0) != 0) return false;
+  if (name.compare(name.size() - ext.size(), ext.size(), ext) != 0) return false;
+  std::string stamp = name.substr(prefix.size(), 16), pid = name.substr(prefix.size() + 17);
+  pid.resize(pid.size() - ext.size());
+  auto digits = [](const std::string& t) {
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return digits(stamp.substr(0, 8)) && stamp[8] == 'T' && digits(stamp.substr(9, 6)) && stamp[15] == 'Z' &&
+         name[prefix.size() + 16] == '-' && digits(pid);
+}
+
+// The CodeView record obj2yaml shows for the module whose name ends in `suffix`, or "".
+std::string CodeViewOf(const std::string& modules, const std::string& suffix) {
+  for (size_t at = modules.find("Module Name:"); at != std::string::npos; at = modules.find("Module Name:", at + 1)) {
+    size_t lineEnd = modules.find('\n', at);
+    std::string line = modules.substr(at, lineEnd - at);
+    if (line.size() < suffix.size() + 1 || line.compare(line.size() - suffix.size() - 1, suffix.size(), suffix) != 0)
+      continue;
+    size_t next = modules.find("CodeView Record:", lineEnd);
+    if (next == std::string::npos || modules.find("Module Name:", lineEnd) < next) return "";
+    size_t value = modules.find_first_not_of(' ', next + 16);
+    return modules.substr(value, modules.find('\n', value) - value);
+  }
+  return "";
+}
 
 struct RunOptions {
   std::string helper = DUMP_HELPER;
@@ -80,11 +108,9 @@ class CrashRoad : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(reports_)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     std::vector<std::string> expected;
-    std::regex pattern("(CrashMe-\\d{8}T\\d{6}Z-\\d+)\\.txt");
-    std::smatch m;
     for (const auto& n : names)
-      if (std::regex_match(n, m, pattern)) {
-        if (expectDump) expected.push_back(m[1].str() + ".dmp");
+      if (IsReportName(n, ".txt")) {
+        if (expectDump) expected.push_back(n.substr(0, n.size() - 4) + ".dmp");
         expected.push_back(n);
       }
     EXPECT_EQ(names, expected) << "exactly one report, no temporary files";
@@ -168,10 +194,11 @@ TEST_F(CrashRoad, EveryKindLeavesAReportReadersAcceptAndStartsTheSender) {
     EXPECT_EQ(Count(Stream(yaml, "ThreadList"), "- Thread Id:"), static_cast<size_t>(k.threads));
     std::string modules = Stream(yaml, "ModuleList");
     for (std::string module : {std::string(CRASHME), std::string("/libc.so.6")}) {
-      // The module's name, then its CodeView record: the ELF build id signature and some id bytes.
-      std::regex entry("Module Name: +'[^']*" + std::regex_replace(module, std::regex("[.+]"), "\\$&") +
-                       "'\\n +CodeView Record: +4C457042[0-9A-F]{16,}\\n");
-      EXPECT_TRUE(std::regex_search(modules, entry)) << module << "\n" << modules;
+      // The ELF build id signature, then at least 8 bytes of id.
+      std::string record = CodeViewOf(modules, module);
+      EXPECT_EQ(record.rfind("4C457042", 0), 0u) << module << "\n" << modules;
+      EXPECT_GE(record.size(), 8u + 16u) << module;
+      EXPECT_EQ(record.find_first_not_of("0123456789ABCDEF"), std::string::npos) << record;
     }
     EXPECT_NE(Stream(yaml, "Exception").find("Exception Code:  0x" + [&] {
       char hex[8];
