@@ -145,8 +145,14 @@ bool CaptureProcess(const CrashRequest& request, ProcessSnapshot& out, std::stri
   (void)ReadProcFile(request.pid, "cmdline", out.cmdline);
   std::string auxv, stat;
   if (ReadProcFile(request.pid, "auxv", auxv)) out.auxv.assign(auxv.begin(), auxv.end());
-  std::uint64_t envStart = 0, envEnd = 0;
-  const bool envKnown = ReadProcFile(request.pid, "stat", stat) && EnvironmentBounds(stat, envStart, envEnd);
+  std::uint64_t envStart = 0, envEnd = 0, argStart = 0, argEnd = 0;
+  const bool statRead = ReadProcFile(request.pid, "stat", stat);
+  const bool envKnown = statRead && EnvironmentBounds(stat, envStart, envEnd);
+  // A process that retitled itself over its arguments makes the kernel read
+  // on into the environment; keep the argument area only.
+  if (statRead && ArgumentBounds(stat, argStart, argEnd) && out.cmdline.size() > argEnd - argStart) {
+    out.cmdline.resize(argEnd - argStart);
+  }
 
   const std::vector<Mapping> maps = ParseMaps(out.maps);
   for (pid_t tid : out.attached) {

@@ -103,21 +103,32 @@ const Mapping* FindMapping(const std::vector<Mapping>& maps, std::uint64_t addre
   return nullptr;
 }
 
-bool EnvironmentBounds(const std::string& statText, std::uint64_t& start, std::uint64_t& end) {
+namespace {
+
+// Two adjacent address fields of /proc/PID/stat, `first` counted from 1.
+bool StatRange(const std::string& statText, std::size_t first, std::uint64_t& start, std::uint64_t& end) {
   // The command name may hold spaces and parentheses: fields start after the last ')'.
   const std::size_t close = statText.rfind(')');
   if (close == std::string::npos) return false;
   std::istringstream fields(statText.substr(close + 1));
-  std::string field;
-  // Field 3 is the first after the name; the environment is fields 50 and 51.
   std::vector<std::string> all;
+  std::string field;
   while (fields >> field) all.push_back(field);
-  constexpr std::size_t kEnvStart = 50 - 3;
-  if (all.size() <= kEnvStart + 1) return false;
-  char* stop = nullptr;
-  start = std::strtoull(all[kEnvStart].c_str(), &stop, 10);
-  end = std::strtoull(all[kEnvStart + 1].c_str(), &stop, 10);
+  const std::size_t at = first - 3;  // field 3 is the first after the name
+  if (all.size() <= at + 1) return false;
+  start = std::strtoull(all[at].c_str(), nullptr, 10);
+  end = std::strtoull(all[at + 1].c_str(), nullptr, 10);
   return start != 0 && end > start;
+}
+
+}  // namespace
+
+bool EnvironmentBounds(const std::string& statText, std::uint64_t& start, std::uint64_t& end) {
+  return StatRange(statText, 50, start, end);
+}
+
+bool ArgumentBounds(const std::string& statText, std::uint64_t& start, std::uint64_t& end) {
+  return StatRange(statText, 48, start, end);
 }
 
 }  // namespace bp::dump

@@ -32,8 +32,9 @@ std::vector<Mapping> ParseMaps(const std::string& text);
 // The mapping that holds `address`, or nullptr.
 const Mapping* FindMapping(const std::vector<Mapping>& maps, std::uint64_t address);
 
-// Where the kernel placed the initial environment strings, from
-// /proc/PID/stat; false when the kernel does not say.
+// Where the kernel placed the initial environment strings and the argument
+// strings, from /proc/PID/stat; false when the kernel does not say.
 bool EnvironmentBounds(const std::string& statText, std::uint64_t& start, std::uint64_t& end);
+bool ArgumentBounds(const std::string& statText, std::uint64_t& start, std::uint64_t& end);
 
 }  // namespace bp::dump

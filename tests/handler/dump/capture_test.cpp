@@ -143,7 +143,8 @@ TEST_F(CaptureTest, SnapshotHoldsTheCrashAndEveryThread) {
   EXPECT_EQ(tids.size(), s.threads.size());
   EXPECT_NE(s.maps.find("[stack]"), std::string::npos);
   EXPECT_NE(s.status.find("Threads:\t" + std::to_string(1 + kWorkers)), std::string::npos);
-  EXPECT_EQ(s.cmdline, std::string(DUMP_TARGET_PATH) + '\0' + std::to_string(kWorkers) + '\0');
+  // The target retitled itself: spaces where its arguments had NULs.
+  EXPECT_EQ(s.cmdline, std::string(DUMP_TARGET_PATH) + ' ' + std::to_string(kWorkers) + ' ');
   EXPECT_GT(s.auxv.size(), 16u);
 }
 
@@ -251,7 +252,7 @@ TEST_F(CaptureTest, TheEnvironmentNeverReachesTheDump) {
   EXPECT_EQ(bytes.find(kMarker), std::string::npos);
   EXPECT_EQ(bytes.find("BUGPOST_DUMP_TEST_SECRET"), std::string::npos);
   // The process stack itself is there: the marker's absence means scrubbing, not omission.
-  EXPECT_NE(bytes.find(std::string(DUMP_TARGET_PATH) + '\0' + std::to_string(kWorkers)), std::string::npos);
+  EXPECT_NE(bytes.find(std::string(DUMP_TARGET_PATH) + ' ' + std::to_string(kWorkers) + ' '), std::string::npos);
 }
 
 }  // namespace

@@ -59,6 +59,12 @@ extern "C" __attribute__((noinline)) void DumpTargetCrashSite(int depth) {
 
 int main(int argc, char** argv) {
   const int workers = argc > 1 ? std::atoi(argv[1]) : 3;
+  // Retitle as setproctitle does, over every NUL of the argument area: the
+  // kernel's cmdline then runs on into the first environment string.
+  char* const end = argv[argc - 1] + std::strlen(argv[argc - 1]);
+  for (char* c = argv[0]; c <= end; ++c) {
+    if (*c == '\0') *c = ' ';
+  }
   struct sigaction sa {};
   sa.sa_sigaction = OnSegv;
   sa.sa_flags = SA_SIGINFO;

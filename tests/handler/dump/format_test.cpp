@@ -202,6 +202,11 @@ TEST(EnvironmentBoundsTest, Cases) {
       EXPECT_EQ(end, c.end);
     }
   }
+  // The arguments are the two fields before.
+  std::uint64_t start = 0, end = 0;
+  ASSERT_TRUE(ArgumentBounds("42 (app)" + fields + " 1000 2000 0", start, end));
+  EXPECT_EQ(start, 48u);
+  EXPECT_EQ(end, 49u);
 }
 
 TEST(StackRangeTest, Cases) {

@@ -38,8 +38,10 @@ bool TargetProcess::Start(const std::string& path, int workers, const std::strin
   }
   if (pid_ == 0) {
     ::dup2(fds[1], STDOUT_FILENO);
-    ::setenv("BUGPOST_DUMP_TEST_SECRET", envMarker.c_str(), 1);
-    ::execl(path.c_str(), path.c_str(), count.c_str(), static_cast<char*>(nullptr));
+    // The marker comes first, where a retitled command line runs on into.
+    const std::string variable = "BUGPOST_DUMP_TEST_SECRET=" + envMarker;
+    char* const env[] = {const_cast<char*>(variable.c_str()), nullptr};
+    ::execle(path.c_str(), path.c_str(), count.c_str(), static_cast<char*>(nullptr), env);
     ::_exit(127);
   }
   ::close(fds[1]);
