@@ -37,7 +37,7 @@ void ProductHandler(int sig, siginfo_t* info, void*) {
 void CrashingProductHandler(int, siginfo_t*, void*) { abort(); }
 
 // Real faults on purpose: the sanitizers must not turn them into reports of their own.
-__attribute__((noinline, no_sanitize("undefined"))) void NullWrite() {
+__attribute__((noinline, no_sanitize("undefined", "thread"))) void NullWrite() {
   volatile int* volatile p = nullptr;
   *p = 1;
 }
