@@ -57,8 +57,9 @@ struct ProcessSnapshot {
   std::uint64_t faultAddress = 0;
   std::vector<ThreadSnapshot> threads;  // the crashing thread first
   std::vector<ModuleSnapshot> modules;  // in address order
-  // Raw text of /proc/PID/maps, status and cmdline (NUL-separated); auxv is
-  // binary. The environment is never read.
+  // Raw text of /proc/PID/maps, status and cmdline (NUL-separated, never
+  // past the argument area); auxv is binary. The environment is never read,
+  // and its strings are zeroed wherever a copied stack covers them.
   std::string maps;
   std::string status;
   std::string cmdline;
@@ -81,8 +82,9 @@ struct CrashRequest {
 };
 
 // Attaches every thread of `pid` (they stay stopped until ReleaseProcess) and
-// copies registers, stacks, modules and the /proc texts. Blocks for as long
-// as the attach takes. On failure, threads already attached are released.
+// copies registers, stacks, modules and the /proc texts into `out`, which it
+// replaces. Blocks while the threads stop, at most about 2 s per round of
+// newly seen threads. On failure, threads already attached are released.
 bool CaptureProcess(const CrashRequest& request, ProcessSnapshot& out, std::string& why);
 bool CaptureProcess(pid_t pid, pid_t crashTid, int signal, std::uint64_t contextAddress,
                     ProcessSnapshot& out, std::string& why);
