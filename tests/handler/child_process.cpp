@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,11 @@
 #include <thread>
 
 namespace bp::test {
+
+void NoCoreFiles() {
+  struct rlimit none = {0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+}
 
 ChildEnd WaitBounded(pid_t pid, std::chrono::seconds bound) {
   ChildEnd end;
@@ -39,6 +45,7 @@ ChildEnd WaitBounded(pid_t pid, std::chrono::seconds bound) {
 ChildEnd RunInChild(const std::function<void()>& body, std::chrono::seconds bound) {
   pid_t pid = fork();
   if (pid == 0) {
+    NoCoreFiles();
     body();
     _exit(0);
   }

@@ -16,6 +16,10 @@ struct ChildEnd {
   std::chrono::milliseconds elapsed{0};
 };
 
+// Crashes on purpose leave no core files behind (in the child that is about to crash).
+void NoCoreFiles();
+
+// `body` runs in a child without core files; the bound kills it if it has not ended by then.
 ChildEnd RunInChild(const std::function<void()>& body, std::chrono::seconds bound);
 ChildEnd WaitBounded(pid_t pid, std::chrono::seconds bound);
 

@@ -91,6 +91,7 @@ class CrashRoad : public ::testing::Test {
       dup2(out, 2);
       setenv("BUGPOST_DUMP", run.helper.c_str(), 1);
       setenv("CRASHME_SECRET", kSecret, 1);
+      bp::test::NoCoreFiles();
       if (run.asNobody && geteuid() == 0) {
         if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(95);
       }
