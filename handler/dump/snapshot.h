@@ -1,6 +1,6 @@
 // A crashed process frozen under ptrace, and the minidump made from it.
 //
-// All of this runs in the dump helper, never in the crashed process: it
+// All of this runs in bugpost-dump, never in the crashed process: it
 // allocates freely and may block. Functions are not thread-safe; one caller
 // owns a snapshot. Failures come back as false with a reason in `why`.
 #pragma once
@@ -21,7 +21,7 @@ using FloatRegisters = user_fpregs_struct;  // the FXSAVE image
 using GeneralRegisters = user_regs_struct;   // x0..x30, sp, pc, pstate
 using FloatRegisters = user_fpsimd_struct;   // v0..v31, fpsr, fpcr
 #else
-#error "the dump helper knows x86-64 and aarch64 registers only"
+#error "the dump core knows x86-64 and aarch64 registers only"
 #endif
 
 // Bytes copied from the process at `start`.
@@ -70,7 +70,7 @@ struct ProcessSnapshot {
   std::vector<int> pendingSignals;
 };
 
-// What the crashing process tells the helper. `siginfoAddress` may be 0: then
+// What the crashing process tells bugpost-dump. `siginfoAddress` may be 0: then
 // si_code is unknown (0) and the fault address comes from the signal context
 // where the CPU records it.
 struct CrashRequest {

@@ -31,7 +31,7 @@ std::u16string Utf8ToUtf16(const std::string& utf8) {
     for (; k < len && i + k < n && (s[i + k] & 0xc0) == 0x80; ++k) cp = (cp << 6) | (s[i + k] & 0x3f);
     if (k < len || cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) {
       out.push_back(u'\xfffd');
-      i += k;  // skip the lead and the continuation bytes it claimed
+      i += k;  // skip the first byte and the continuation bytes it claimed
       continue;
     }
     i += len;
