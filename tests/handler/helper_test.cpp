@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "detached_start.h"
 #include "report_files.h"
 #include "text_report.h"
+#include "watchdog.h"
 
 namespace {
 
@@ -147,6 +149,37 @@ TEST(ReportFiles, AFolderThatCannotTakeTheReportIsAReasonNotACrash) {
   std::string why;
   EXPECT_FALSE(EnsureFolder(file + "/reports", why));
   EXPECT_NE(why.find("cannot create"), std::string::npos) << why;
+}
+
+TEST(Watchdog, AHelperPastItsTimeLeavesTheFallbackTextAndNoHalfDump) {
+  TempFolder folder;
+  std::string base = folder.Path() + "/P-1-2";
+  bp::test::ChildEnd end = bp::test::RunInChild(
+      [&] {
+        bp::test::WriteExecutable(base + ".dmp.part", "MDMP half");
+        ArmWatchdog(1, base, "fallback report\n");
+        sleep(30);  // stands for a capture that never ends
+        _exit(0);
+      },
+      std::chrono::seconds(10));
+  ASSERT_TRUE(end.finished && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 1) << bp::test::DescribeEnd(end);
+  EXPECT_LT(end.elapsed.count(), 5000);
+  EXPECT_EQ(ReadWholeFile(base + ".txt"), "fallback report\n");
+  EXPECT_FALSE(std::filesystem::exists(base + ".dmp.part"));
+  EXPECT_FALSE(std::filesystem::exists(base + ".txt.part"));
+
+  // Disarmed in time, it does nothing.
+  std::string other = folder.Path() + "/P-3-4";
+  end = bp::test::RunInChild(
+      [&] {
+        ArmWatchdog(1, other, "fallback report\n");
+        DisarmWatchdog();
+        sleep(2);
+        _exit(0);
+      },
+      std::chrono::seconds(10));
+  ASSERT_TRUE(end.finished && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) << bp::test::DescribeEnd(end);
+  EXPECT_FALSE(std::filesystem::exists(other + ".txt"));
 }
 
 Frame At(std::uint64_t pc, const char* function) {
