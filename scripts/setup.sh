@@ -9,6 +9,14 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick fonts-wqy-microhei time ccache
   clang-14  # the fuzz targets (libFuzzer)
+  # the crash handler: backtraces and symbols in the dump helper
+  libdw-dev
+  libelf-dev
+  # independent readers of our minidumps in the tests (obj2yaml, lldb)
+  llvm-14
+  lldb-14
+  # the crash-capture benchmark compares against a debugger's attach-and-backtrace
+  gdb
 )
 missing=()
 for p in "${packages[@]}"; do
