@@ -13,7 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "bugpost_handler.h"
+#include <bugpost_handler.h>
 
 static int worker_count = 4;
 static int wait_for_line;

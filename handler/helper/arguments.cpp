@@ -1,4 +1,4 @@
-#include "arguments.h"
+#include "handler/helper/arguments.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "backtrace.h"
+#include "handler/helper/backtrace.h"
 
 #include <cxxabi.h>
 #include <elfutils/libdwfl.h>

@@ -1,4 +1,4 @@
-#include "detached_start.h"
+#include "handler/helper/detached_start.h"
 
 #include <fcntl.h>
 #include <signal.h>

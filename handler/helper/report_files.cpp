@@ -1,4 +1,4 @@
-#include "report_files.h"
+#include "handler/helper/report_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

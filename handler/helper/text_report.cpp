@@ -1,4 +1,4 @@
-#include "text_report.h"
+#include "handler/helper/text_report.h"
 
 #include <signal.h>
 #include <sys/utsname.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "backtrace.h"
+#include "handler/helper/backtrace.h"
 
 namespace bp::helper {
 

@@ -1,4 +1,4 @@
-#include "watchdog.h"
+#include "handler/helper/watchdog.h"
 
 #include <fcntl.h>
 #include <signal.h>

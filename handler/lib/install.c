@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "bugpost_handler.h"
-#include "crash_state.h"
+#include "handler/lib/bugpost_handler.h"
+#include "handler/lib/crash_state.h"
 
 #ifndef BUGPOST_DUMP_PATH
 #define BUGPOST_DUMP_PATH "/usr/local/libexec/bugpost/bugpost-dump"

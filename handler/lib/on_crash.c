@@ -14,8 +14,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "crash_state.h"
-#include "safe_format.h"
+#include "handler/lib/crash_state.h"
+#include "handler/lib/safe_format.h"
 
 #ifndef PR_SET_PTRACER
 #define PR_SET_PTRACER 0x59616d61

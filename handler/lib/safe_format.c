@@ -1,4 +1,4 @@
-#include "safe_format.h"
+#include "handler/lib/safe_format.h"
 
 static size_t emit_reversed(char* out, size_t size, const char* digits, size_t count) {
   if (size == 0) return 0;

@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "tests/handler/child_process.h"
 
 #include <signal.h>
 #include <string.h>

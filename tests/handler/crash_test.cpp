@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "child_process.h"
+#include "tests/handler/child_process.h"
 
 namespace {
 

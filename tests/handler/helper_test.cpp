@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <thread>
 
-#include "arguments.h"
-#include "backtrace.h"
-#include "child_process.h"
-#include "detached_start.h"
-#include "report_files.h"
-#include "text_report.h"
-#include "watchdog.h"
+#include "handler/helper/arguments.h"
+#include "handler/helper/backtrace.h"
+#include "tests/handler/child_process.h"
+#include "handler/helper/detached_start.h"
+#include "handler/helper/report_files.h"
+#include "handler/helper/text_report.h"
+#include "handler/helper/watchdog.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "bugpost_handler.h"
-#include "child_process.h"
+#include <bugpost_handler.h>
+#include "tests/handler/child_process.h"
 
 namespace {
 

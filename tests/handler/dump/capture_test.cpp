@@ -13,8 +13,8 @@
 
 #include "handler/dump/signal_context.h"
 #include "handler/dump/snapshot.h"
-#include "minidump_reader.h"
-#include "target_process.h"
+#include "tests/handler/dump/minidump_reader.h"
+#include "tests/handler/dump/target_process.h"
 
 namespace bp::dump {
 namespace {

@@ -13,7 +13,7 @@
 #include "handler/dump/snapshot.h"
 #include "handler/dump/stack_memory.h"
 #include "handler/dump/utf16.h"
-#include "minidump_reader.h"
+#include "tests/handler/dump/minidump_reader.h"
 
 namespace bp::dump {
 namespace {

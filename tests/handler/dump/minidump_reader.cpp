@@ -1,4 +1,4 @@
-#include "minidump_reader.h"
+#include "tests/handler/dump/minidump_reader.h"
 
 #include <cstring>
 

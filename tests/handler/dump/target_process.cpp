@@ -1,4 +1,4 @@
-#include "target_process.h"
+#include "tests/handler/dump/target_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
