@@ -113,7 +113,9 @@ TEST(GdiResources, BitfieldsMasksAreReadOnlyWhereTheHeaderHasThem) {
     std::copy(dib.begin(), dib.end(), exact.get());
     bp::gdi::Surface s;
     ASSERT_EQ(bp::gdi::DecodeBmp({exact.get(), dib.size()}, &s), c.accepted) << c.headerSize << " " << c.keepMasks;
-    if (c.accepted) EXPECT_EQ(s.pixels.at(0), 0x102030u) << c.headerSize;
+    if (c.accepted) {
+      EXPECT_EQ(s.pixels.at(0), 0x102030u) << c.headerSize;
+    }
   }
 }
 
