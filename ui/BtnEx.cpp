@@ -194,6 +194,9 @@ BOOL CBtnEx::OnSetCursor(CWnd* /*pWnd*/, UINT /*nHitTest*/, UINT /*message*/) {
   return TRUE;
 }
 
-LRESULT CBtnEx::OnGetText(WPARAM wParam, LPARAM lParam) { return AnswerGetText(m_strText, wParam, lParam); }
+// A button that draws no text (the frame's close button) is known by its tooltip.
+const CString& CBtnEx::ShownName() const { return m_strText.IsEmpty() && m_bToolTip ? m_strToolTip : m_strText; }
 
-LRESULT CBtnEx::OnGetTextLength(WPARAM, LPARAM) { return m_strText.GetLength(); }
+LRESULT CBtnEx::OnGetText(WPARAM wParam, LPARAM lParam) { return AnswerGetText(ShownName(), wParam, lParam); }
+
+LRESULT CBtnEx::OnGetTextLength(WPARAM, LPARAM) { return ShownName().GetLength(); }

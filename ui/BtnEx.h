@@ -41,6 +41,7 @@ class CBtnEx : public CButton {
   void DrawParentBackground(CDC* pDC);
   void DrawStateImage(CDC* pDC, int nCell);
   void DrawCaption(CDC* pDC, int nCell);
+  const CString& ShownName() const;
 
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);
   afx_msg void OnMouseMove(UINT nFlags, CPoint point);
