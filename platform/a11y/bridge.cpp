@@ -49,25 +49,34 @@ gboolean OnSyncTimer(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
+bool Stopping(Shared* shared) {
+  std::lock_guard<std::mutex> g(shared->lock);
+  return shared->stop;
+}
+
 // The bridge's thread: the accessible objects and GLib's default main context live here alone.
+// They stay until the process ends.
 void Run(Shared* shared) {
-  if (!AccessibilityBusRunning()) return;
+  // A start that ends at once (another instance, a missing report) never joins the bus.
+  if (!AccessibilityBusRunning() || Stopping(shared)) return;
   g_set_prgname(g_get_prgname() ? g_get_prgname() : "bugpost");
   AtkObject* root = NewRoot(g_get_prgname());
   InstallToolkit(root);
-  if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
-    g_object_unref(root);
-    return;
-  }
+  if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) return;
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  bool stopped = false;
   {
     std::lock_guard<std::mutex> g(shared->lock);
-    shared->loop = loop;
+    stopped = shared->stop;
+    if (!stopped) shared->loop = loop;
   }
   Sync sync{shared, root};
-  SyncTree(root);
-  g_timeout_add(kSyncIntervalMs, OnSyncTimer, &sync);
-  g_main_loop_run(loop);
+  if (!stopped) {
+    SyncTree(root);
+    const guint timer = g_timeout_add(kSyncIntervalMs, OnSyncTimer, &sync);
+    g_main_loop_run(loop);
+    if (GSource* source = g_main_context_find_source_by_id(nullptr, timer)) g_source_destroy(source);
+  }
   {
     std::lock_guard<std::mutex> g(shared->lock);
     shared->loop = nullptr;
