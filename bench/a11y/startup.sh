@@ -2,12 +2,13 @@
 # Figures, not a test: milliseconds from exec to a visible window (median of RUNS) for bugpost
 # without a session bus, on a session bus without at-spi, and on one with at-spi running, beside
 # xmessage started the same way. Xvfb, no window manager.
-# usage: startup.sh BUGPOST [RUNS]
+# usage: startup.sh [BUGPOST [RUNS]]   (BUGPOST defaults to the plain tree's)
 set -uo pipefail
-if [ -z "${BP_PRIVATE_SESSION:-}" ]; then
-  BP_PRIVATE_SESSION=1 exec dbus-run-session -- bash "$0" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
+if [ -z "${BP_PRIVATE_BUS:-}" ]; then
+  BP_PRIVATE_BUS=1 exec dbus-run-session -- bash "$0" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
 fi
-bugpost=$1 runs=${2:-10}
+root=$(cd "$(dirname "$0")/../.." && pwd)
+bugpost=${1:-$root/build-plain/app/bugpost} runs=${2:-10}
 work=$(mktemp -d)
 pids=()
 cleanup() {

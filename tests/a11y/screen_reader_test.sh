@@ -6,8 +6,8 @@
 # usage: screen_reader_test.sh BUGPOST SERVICE ARTIFACT_DIR
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-if [ -z "${BP_PRIVATE_SESSION:-}" ]; then
-  BP_PRIVATE_SESSION=1 exec dbus-run-session -- bash "$0" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
+if [ -z "${BP_PRIVATE_BUS:-}" ]; then
+  BP_PRIVATE_BUS=1 exec dbus-run-session -- bash "$0" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
 fi
 bugpost=$1 service=$2 art=${BUGPOST_ARTIFACTS:-$3}
 py=/usr/bin/python3  # Debian's interpreter, which has pyatspi
@@ -57,7 +57,7 @@ wait_window() {
 }
 
 # 1. A session bus without at-spi: the window as before, nothing printed, no bus service activated.
-a11y_bus_owned && fail "the private session already has an accessibility bus"
+a11y_bus_owned && fail "the private bus already has an accessibility bus"
 run_bugpost 127.0.0.1:9 "$work/quiet.log"
 wait_window "$work/quiet.log"
 sleep 1
