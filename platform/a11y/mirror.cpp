@@ -77,6 +77,7 @@ void Refresh(AtkObject* node, bool topLevel) {
   s.visible = IsWindowVisible(h);
   s.enabled = IsWindowEnabled(h);
   s.showing = s.visible && !IsIconic(GetAncestor(h, GA_ROOT));
+  if (topLevel) s.active = GetForegroundWindow() == h;
   if (atk_object_get_role(node) == ATK_ROLE_PROGRESS_BAR) {
     PBRANGE range{};
     SendMessageW(h, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));

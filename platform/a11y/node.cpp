@@ -22,6 +22,7 @@ struct BpNodeClass {
 GType bp_node_get_type();
 GType bp_button_node_get_type();
 GType bp_progress_node_get_type();
+GType bp_frame_node_get_type();
 
 BpNode* AsNode(AtkObject* o) { return G_TYPE_CHECK_INSTANCE_CAST(o, bp_node_get_type(), BpNode); }
 bool IsNode(AtkObject* o) { return o != nullptr && G_TYPE_CHECK_INSTANCE_TYPE(o, bp_node_get_type()); }
@@ -74,6 +75,7 @@ AtkStateSet* NodeRefStateSet(AtkObject* o) {
   }
   if (s.visible) atk_state_set_add_state(set, ATK_STATE_VISIBLE);
   if (s.showing) atk_state_set_add_state(set, ATK_STATE_SHOWING);
+  if (s.active) atk_state_set_add_state(set, ATK_STATE_ACTIVE);
   if (G_TYPE_CHECK_INSTANCE_TYPE(o, bp_button_node_get_type())) atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
   return set;
 }
@@ -173,6 +175,12 @@ GType bp_button_node_get_type() {
       RegisterNodeType(bp_node_get_type(), "BpAccessibleButton", ATK_TYPE_ACTION, ActionInit, false);
   return type;
 }
+// A top-level window: its activation reaches the bus as the window events screen readers follow.
+GType bp_frame_node_get_type() {
+  static const GType type = RegisterNodeType(bp_node_get_type(), "BpAccessibleFrame", ATK_TYPE_WINDOW,
+                                             [](gpointer, gpointer) {}, false);
+  return type;
+}
 GType bp_progress_node_get_type() {
   static const GType type =
       RegisterNodeType(bp_node_get_type(), "BpAccessibleProgress", ATK_TYPE_VALUE, ValueInit, false);
@@ -214,6 +222,7 @@ AtkObject* NewWindowNode(HWND hwnd, AtkObject* parent) {
   } else if (parent != nullptr && NodeWindow(parent) == nullptr) {
     role = ATK_ROLE_FRAME;
   }
+  if (parent != nullptr && NodeWindow(parent) == nullptr) type = bp_frame_node_get_type();
   auto* o = ATK_OBJECT(g_object_new(type, nullptr));
   AsNode(o)->hwnd = hwnd;
   atk_object_set_role(o, role);
@@ -239,6 +248,10 @@ void UpdateNode(AtkObject* node, const NodeState& next, const char* name) {
   if (before.visible != s.visible) atk_object_notify_state_change(node, ATK_STATE_VISIBLE, s.visible);
   if (before.showing != s.showing) atk_object_notify_state_change(node, ATK_STATE_SHOWING, s.showing);
   if (before.value != s.value) g_object_notify(G_OBJECT(node), "accessible-value");
+  if (before.active != s.active) {
+    atk_object_notify_state_change(node, ATK_STATE_ACTIVE, s.active);
+    if (ATK_IS_WINDOW(node)) g_signal_emit_by_name(node, s.active ? "activate" : "deactivate");
+  }
 }
 
 void AppendChild(AtkObject* node, AtkObject* child) {

@@ -15,6 +15,7 @@ struct NodeState {
   bool showing = false;
   bool enabled = true;
   bool gone = false;     // the window was destroyed
+  bool active = false;   // top-level windows: the one taking the keyboard
   double value = 0;      // progress bars
   double minimum = 0, maximum = 100;
 };

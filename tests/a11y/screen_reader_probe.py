@@ -65,6 +65,7 @@ def send_button(dlg):
 dlg = wait_for("the dialog on the bus", dialog, 20)
 if dlg.name != "错误反馈":
     fail("dialog is named %r" % dlg.name)
+wait_for("the dialog to be active", lambda: dlg.getState().contains(pyatspi.STATE_ACTIVE), 5)
 print("dialog:", dlg.name)
 if shown_labels(dlg) != sorted([HEADLINE, INVITATION]):
     fail("labels at start: %r" % shown_labels(dlg))
