@@ -17,6 +17,12 @@ packages=(
   lldb-14
   # the crash-capture benchmark compares against a debugger's attach-and-backtrace
   gdb
+  # the report dialog on the desktop's accessibility bus (ATK and its AT-SPI bridge)
+  libatk-bridge2.0-dev
+  # its test: a private session bus, the accessibility bus and registry, a screen reader's library
+  dbus
+  at-spi2-core
+  python3-pyatspi
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,7 @@
 #include "ui/HoverTracker.h"
 #include "ui/OffscreenSurface.h"
 #include "ui/ParentBackground.h"
+#include "ui/TextAnswer.h"
 
 namespace {
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
@@ -16,6 +17,8 @@ BEGIN_MESSAGE_MAP(CBtnEx, CButton)
   ON_WM_ERASEBKGND()
   ON_WM_MOUSEMOVE()
   ON_MESSAGE(WM_MOUSEHOVER, &CBtnEx::OnMouseHover)
+  ON_MESSAGE(WM_GETTEXT, &CBtnEx::OnGetText)
+  ON_MESSAGE(WM_GETTEXTLENGTH, &CBtnEx::OnGetTextLength)
   ON_MESSAGE(WM_MOUSELEAVE, &CBtnEx::OnMouseLeave)
   ON_WM_LBUTTONUP()
   ON_WM_SETCURSOR()
@@ -190,3 +193,10 @@ BOOL CBtnEx::OnSetCursor(CWnd* /*pWnd*/, UINT /*nHitTest*/, UINT /*message*/) {
   ::SetCursor(::LoadCursorW(nullptr, m_bHandCursor ? IDC_HAND : IDC_ARROW));
   return TRUE;
 }
+
+// A button that draws no text (the frame's close button) is known by its tooltip.
+const CString& CBtnEx::ShownName() const { return m_strText.IsEmpty() && m_bToolTip ? m_strToolTip : m_strText; }
+
+LRESULT CBtnEx::OnGetText(WPARAM wParam, LPARAM lParam) { return AnswerGetText(ShownName(), wParam, lParam); }
+
+LRESULT CBtnEx::OnGetTextLength(WPARAM, LPARAM) { return ShownName().GetLength(); }

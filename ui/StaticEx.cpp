@@ -1,7 +1,9 @@
 #include "ui/StaticEx.h"
+
 #include "ui/HoverTracker.h"
 #include "ui/OffscreenSurface.h"
 #include "ui/ParentBackground.h"
+#include "ui/TextAnswer.h"
 
 #include <algorithm>
 #include <string_view>
@@ -30,6 +32,8 @@ BEGIN_MESSAGE_MAP(CStaticEx, CStatic)
   ON_WM_SETCURSOR()
   ON_WM_MOUSEMOVE()
   ON_MESSAGE(WM_MOUSEHOVER, &CStaticEx::OnMouseHover)
+  ON_MESSAGE(WM_GETTEXT, &CStaticEx::OnGetText)
+  ON_MESSAGE(WM_GETTEXTLENGTH, &CStaticEx::OnGetTextLength)
   ON_MESSAGE(WM_MOUSELEAVE, &CStaticEx::OnMouseLeave)
 END_MESSAGE_MAP()
 
@@ -189,3 +193,7 @@ LRESULT CStaticEx::OnMouseLeave(WPARAM /*wParam*/, LPARAM /*lParam*/) {
   HoverTracker(this, m_bHover, m_bTracking).OnLeave();
   return 0;
 }
+
+LRESULT CStaticEx::OnGetText(WPARAM wParam, LPARAM lParam) { return AnswerGetText(m_strText, wParam, lParam); }
+
+LRESULT CStaticEx::OnGetTextLength(WPARAM, LPARAM) { return m_strText.GetLength(); }

@@ -4,6 +4,7 @@
 
 #include "platform/win32/gdi/gdi.h"
 #include "res/generator/paint.h"
+#include "res/skin_title.h"
 
 namespace bp::resgen {
 namespace {
@@ -89,7 +90,7 @@ gdi::Surface Window129() {
   gdi::Surface s = Solid(382, 262, kWhite);
   for (int y = 0; y < kBandHeight; ++y)
     for (int x = 0; x < s.width; ++x) s.Row(y)[x] = Pixel(Band(x, y, s.width));
-  Title(s, u"错误反馈", 10, 12, 64, 24);
+  Title(s, kSkinTitle, 10, 12, 64, 24);
   SoftenCorners(s);
   return s;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/user/shell.h"  // TopLevelWindows
 #include "platform/win32/user/user.h"
 
 namespace bp::gdi {
@@ -84,8 +85,6 @@ void NativeExposed(HWND topLevel);
 HCURSOR CurrentCursor();
 // The topmost visible top-level window at a screen point (tooltips excluded), or null.
 HWND TopLevelAt(POINT screen);
-// Top-level windows in z-order, topmost first (any thread).
-std::vector<HWND> TopLevelWindows();
 // A window's text as stored, without a message to its thread (any thread); empty when gone.
 std::u16string StoredWindowText(HWND hwnd);
 // The number of a system cursor handle (32512 for IDC_ARROW ...), or 0.

@@ -1,0 +1,273 @@
+#include "platform/a11y/node.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/win32/user/commctrl.h"
+
+namespace bp::a11y {
+namespace {
+
+struct BpNode {
+  AtkObject parent;
+  HWND hwnd;
+  NodeState* state;
+  std::vector<AtkObject*>* children;
+};
+struct BpNodeClass {
+  AtkObjectClass parent;
+};
+
+GType bp_node_get_type();
+GType bp_button_node_get_type();
+GType bp_progress_node_get_type();
+GType bp_frame_node_get_type();
+
+BpNode* AsNode(AtkObject* o) { return G_TYPE_CHECK_INSTANCE_CAST(o, bp_node_get_type(), BpNode); }
+bool IsNode(AtkObject* o) { return o != nullptr && G_TYPE_CHECK_INSTANCE_TYPE(o, bp_node_get_type()); }
+
+gpointer g_nodeParentClass = nullptr;
+
+void NodeInit(GTypeInstance* instance, gpointer) {
+  auto* self = reinterpret_cast<BpNode*>(instance);
+  self->hwnd = nullptr;
+  self->state = new NodeState();
+  self->children = new std::vector<AtkObject*>();
+}
+
+void NodeFinalize(GObject* object) {
+  auto* self = reinterpret_cast<BpNode*>(object);
+  for (AtkObject* child : *self->children) g_object_unref(child);
+  delete self->children;
+  delete self->state;
+  G_OBJECT_CLASS(g_nodeParentClass)->finalize(object);
+}
+
+gint NodeChildCount(AtkObject* o) { return static_cast<gint>(AsNode(o)->children->size()); }
+
+AtkObject* NodeRefChild(AtkObject* o, gint i) {
+  auto& kids = *AsNode(o)->children;
+  if (i < 0 || static_cast<std::size_t>(i) >= kids.size()) return nullptr;
+  return ATK_OBJECT(g_object_ref(kids[static_cast<std::size_t>(i)]));
+}
+
+gint NodeIndexInParent(AtkObject* o) {
+  AtkObject* parent = atk_object_get_parent(o);
+  if (!IsNode(parent)) return -1;
+  auto& kids = *AsNode(parent)->children;
+  auto it = std::find(kids.begin(), kids.end(), o);
+  return it == kids.end() ? -1 : static_cast<gint>(it - kids.begin());
+}
+
+AtkStateSet* NodeRefStateSet(AtkObject* o) {
+  AtkStateSet* set = ATK_OBJECT_CLASS(g_nodeParentClass)->ref_state_set(o);
+  BpNode* self = AsNode(o);
+  if (self->hwnd == nullptr) return set;
+  const NodeState& s = *self->state;
+  if (s.gone) {
+    atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
+    return set;
+  }
+  if (s.enabled) {
+    atk_state_set_add_state(set, ATK_STATE_ENABLED);
+    atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
+  }
+  if (s.visible) atk_state_set_add_state(set, ATK_STATE_VISIBLE);
+  if (s.showing) atk_state_set_add_state(set, ATK_STATE_SHOWING);
+  if (s.active) atk_state_set_add_state(set, ATK_STATE_ACTIVE);
+  if (G_TYPE_CHECK_INSTANCE_TYPE(o, bp_button_node_get_type())) atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
+  return set;
+}
+
+void NodeClassInit(gpointer klass, gpointer) {
+  g_nodeParentClass = g_type_class_peek_parent(klass);
+  G_OBJECT_CLASS(klass)->finalize = NodeFinalize;
+  auto* atk = ATK_OBJECT_CLASS(klass);
+  atk->get_n_children = NodeChildCount;
+  atk->ref_child = NodeRefChild;
+  atk->get_index_in_parent = NodeIndexInParent;
+  atk->ref_state_set = NodeRefStateSet;
+}
+
+// Where the window is, read live (any thread may ask the window layer).
+void ComponentExtents(AtkComponent* c, gint* x, gint* y, gint* w, gint* h, AtkCoordType type) {
+  RECT r{};
+  HWND hwnd = AsNode(ATK_OBJECT(c))->hwnd;
+  if (hwnd == nullptr || !GetWindowRect(hwnd, &r)) r = RECT{};
+  if (type == ATK_XY_WINDOW) {
+    RECT top{};
+    if (GetWindowRect(GetAncestor(hwnd, GA_ROOT), &top)) OffsetRect(&r, -top.left, -top.top);
+  }
+  if (x) *x = r.left;
+  if (y) *y = r.top;
+  if (w) *w = r.right - r.left;
+  if (h) *h = r.bottom - r.top;
+}
+
+void ComponentInit(gpointer iface, gpointer) { static_cast<AtkComponentIface*>(iface)->get_extents = ComponentExtents; }
+
+// A press does what a click does, on the window's own thread: the button tells its parent.
+gboolean ActionDo(AtkAction* a, gint i) {
+  BpNode* self = AsNode(ATK_OBJECT(a));
+  if (i != 0 || self->state->gone || !IsWindowVisible(self->hwnd) || !IsWindowEnabled(self->hwnd)) return FALSE;
+  return PostMessageW(self->hwnd, BM_CLICK, 0, 0) ? TRUE : FALSE;
+}
+gint ActionCount(AtkAction*) { return 1; }
+const gchar* ActionName(AtkAction*, gint i) { return i == 0 ? "click" : nullptr; }
+
+void ActionInit(gpointer iface, gpointer) {
+  auto* a = static_cast<AtkActionIface*>(iface);
+  a->do_action = ActionDo;
+  a->get_n_actions = ActionCount;
+  a->get_name = ActionName;
+}
+
+void ValueAndText(AtkValue* v, gdouble* value, gchar** text) {
+  if (value) *value = AsNode(ATK_OBJECT(v))->state->value;
+  if (text) *text = nullptr;
+}
+AtkRange* ValueRange(AtkValue* v) {
+  const NodeState& s = *AsNode(ATK_OBJECT(v))->state;
+  return atk_range_new(s.minimum, s.maximum, nullptr);
+}
+void SetDouble(GValue* out, double d) {
+  g_value_init(out, G_TYPE_DOUBLE);
+  g_value_set_double(out, d);
+}
+void ValueCurrent(AtkValue* v, GValue* out) { SetDouble(out, AsNode(ATK_OBJECT(v))->state->value); }
+void ValueMaximum(AtkValue* v, GValue* out) { SetDouble(out, AsNode(ATK_OBJECT(v))->state->maximum); }
+void ValueMinimum(AtkValue* v, GValue* out) { SetDouble(out, AsNode(ATK_OBJECT(v))->state->minimum); }
+
+void ValueInit(gpointer iface, gpointer) {
+  auto* v = static_cast<AtkValueIface*>(iface);
+  v->get_value_and_text = ValueAndText;
+  v->get_range = ValueRange;
+  v->get_current_value = ValueCurrent;
+  v->get_maximum_value = ValueMaximum;
+  v->get_minimum_value = ValueMinimum;
+}
+
+GType RegisterNodeType(GType parent, const char* name, GType iface, GInterfaceInitFunc init, bool base) {
+  GTypeInfo info{};
+  info.class_size = sizeof(BpNodeClass);
+  info.instance_size = sizeof(BpNode);
+  if (base) {
+    info.class_init = NodeClassInit;
+    info.instance_init = NodeInit;
+  }
+  GType type = g_type_register_static(parent, name, &info, GTypeFlags(0));
+  GInterfaceInfo component{ComponentInit, nullptr, nullptr};
+  if (base) g_type_add_interface_static(type, ATK_TYPE_COMPONENT, &component);
+  if (init) {
+    GInterfaceInfo extra{init, nullptr, nullptr};
+    g_type_add_interface_static(type, iface, &extra);
+  }
+  return type;
+}
+
+GType bp_node_get_type() {
+  static const GType type = RegisterNodeType(ATK_TYPE_OBJECT, "BpAccessibleWindow", 0, nullptr, true);
+  return type;
+}
+GType bp_button_node_get_type() {
+  static const GType type =
+      RegisterNodeType(bp_node_get_type(), "BpAccessibleButton", ATK_TYPE_ACTION, ActionInit, false);
+  return type;
+}
+// A top-level window: its activation reaches the bus as the window events screen readers follow.
+GType bp_frame_node_get_type() {
+  static const GType type = RegisterNodeType(bp_node_get_type(), "BpAccessibleFrame", ATK_TYPE_WINDOW,
+                                             [](gpointer, gpointer) {}, false);
+  return type;
+}
+GType bp_progress_node_get_type() {
+  static const GType type =
+      RegisterNodeType(bp_node_get_type(), "BpAccessibleProgress", ATK_TYPE_VALUE, ValueInit, false);
+  return type;
+}
+
+std::u16string ClassOf(HWND hwnd) {
+  WCHAR buf[64] = {};
+  GetClassNameW(hwnd, buf, 64);
+  std::u16string s(buf);
+  for (auto& c : s)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return s;
+}
+
+}  // namespace
+
+AtkObject* NewRoot(const char* name) {
+  auto* o = ATK_OBJECT(g_object_new(bp_node_get_type(), nullptr));
+  atk_object_set_role(o, ATK_ROLE_APPLICATION);
+  atk_object_set_name(o, name);
+  return o;
+}
+
+AtkObject* NewWindowNode(HWND hwnd, AtkObject* parent) {
+  const std::u16string cls = ClassOf(hwnd);
+  GType type = bp_node_get_type();
+  AtkRole role = ATK_ROLE_PANEL;
+  if (cls == u"#32770") {
+    role = ATK_ROLE_DIALOG;
+  } else if (cls == u"button") {
+    type = bp_button_node_get_type();
+    role = ATK_ROLE_PUSH_BUTTON;
+  } else if (cls == u"static") {
+    role = ATK_ROLE_LABEL;
+  } else if (cls == u"msctls_progress32") {
+    type = bp_progress_node_get_type();
+    role = ATK_ROLE_PROGRESS_BAR;
+  } else if (parent != nullptr && NodeWindow(parent) == nullptr) {
+    role = ATK_ROLE_FRAME;
+  }
+  if (parent != nullptr && NodeWindow(parent) == nullptr) type = bp_frame_node_get_type();
+  auto* o = ATK_OBJECT(g_object_new(type, nullptr));
+  AsNode(o)->hwnd = hwnd;
+  atk_object_set_role(o, role);
+  atk_object_set_parent(o, parent);
+  return o;
+}
+
+HWND NodeWindow(AtkObject* node) { return AsNode(node)->hwnd; }
+const NodeState& NodeStateOf(AtkObject* node) { return *AsNode(node)->state; }
+const std::vector<AtkObject*>& NodeChildren(AtkObject* node) { return *AsNode(node)->children; }
+
+void UpdateNode(AtkObject* node, const NodeState& next, const char* name) {
+  NodeState& s = *AsNode(node)->state;
+  const NodeState before = s;
+  s = next;
+  const char* old = atk_object_get_name(node);
+  if (name != nullptr && (old == nullptr || std::strcmp(old, name) != 0)) atk_object_set_name(node, name);
+  if (before.gone != s.gone) atk_object_notify_state_change(node, ATK_STATE_DEFUNCT, s.gone);
+  if (before.enabled != s.enabled) {
+    atk_object_notify_state_change(node, ATK_STATE_ENABLED, s.enabled);
+    atk_object_notify_state_change(node, ATK_STATE_SENSITIVE, s.enabled);
+  }
+  if (before.visible != s.visible) atk_object_notify_state_change(node, ATK_STATE_VISIBLE, s.visible);
+  if (before.showing != s.showing) atk_object_notify_state_change(node, ATK_STATE_SHOWING, s.showing);
+  if (before.value != s.value) g_object_notify(G_OBJECT(node), "accessible-value");
+  if (before.active != s.active) {
+    atk_object_notify_state_change(node, ATK_STATE_ACTIVE, s.active);
+    if (ATK_IS_WINDOW(node)) g_signal_emit_by_name(node, s.active ? "activate" : "deactivate");
+  }
+}
+
+void AppendChild(AtkObject* node, AtkObject* child) {
+  auto& kids = *AsNode(node)->children;
+  kids.push_back(ATK_OBJECT(g_object_ref(child)));
+  g_signal_emit_by_name(node, "children-changed::add", static_cast<guint>(kids.size() - 1), child);
+}
+
+void RemoveChild(AtkObject* node, AtkObject* child) {
+  auto& kids = *AsNode(node)->children;
+  auto it = std::find(kids.begin(), kids.end(), child);
+  if (it == kids.end()) return;
+  const auto index = static_cast<guint>(it - kids.begin());
+  kids.erase(it);
+  g_signal_emit_by_name(node, "children-changed::remove", index, child);
+  g_object_unref(child);
+}
+
+}  // namespace bp::a11y
