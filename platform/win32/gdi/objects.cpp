@@ -86,8 +86,8 @@ std::shared_ptr<T> MakeStock(std::shared_ptr<T> o) {
   Register(o);
   return o;
 }
-}  // namespace
 
+// 1 x 1, selected into new memory DCs.
 std::shared_ptr<BitmapObject> StockBitmap() {
   static const std::shared_ptr<BitmapObject> stock = [] {
     auto b = std::make_shared<BitmapObject>();
@@ -97,7 +97,6 @@ std::shared_ptr<BitmapObject> StockBitmap() {
   return stock;
 }
 
-namespace {
 // What a new DC has selected, so that selecting a brush gives back something to restore.
 std::shared_ptr<BrushObject> DefaultBrush() {
   static const std::shared_ptr<BrushObject> white = [] {

@@ -99,7 +99,6 @@ struct DeviceContext {
 DeviceContext* LookupDC(HDC hdc);
 
 // Stock objects, made on first use.
-std::shared_ptr<BitmapObject> StockBitmap();  // 1 x 1, selected into new memory DCs
 std::shared_ptr<FontObject> StockFont(int which);
 
 inline std::uint32_t ToPixel(COLORREF c) {
