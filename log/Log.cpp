@@ -10,36 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+#include "codec/utf.h"
 
-// The library stands alone, so it carries its own small UTF-16 to UTF-8 encoder;
-// a lone surrogate becomes U+FFFD rather than a broken byte sequence.
-void AppendUtf8(std::string& out, const char16_t* text) {
-  for (const char16_t* p = text; *p; ++p) {
-    char32_t c = *p;
-    if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-      ++p;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-}
+namespace {
 
 std::string LogFilePath() {
   if (const char* file = std::getenv("VORPIN_LOG_FILE"); file && *file) return file;
@@ -86,7 +59,8 @@ void Save(const char16_t* text, bool /*flag*/) noexcept {
     if (path.empty()) return;
     std::string line = TimeStamp();
     line += '\t';
-    AppendUtf8(line, text);
+    // A lone surrogate becomes U+FFFD rather than a broken byte sequence.
+    line += bp::codec::ToUtf8(text, bp::codec::LoneSurrogate::kReplace);
     line += '\n';
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0 && errno == ENOENT) {

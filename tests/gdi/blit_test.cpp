@@ -153,6 +153,8 @@ TEST(GdiBlit, ExtremeArgumentsAreClippedWithoutOverflow) {
   SetViewportOrgEx(dst.dc(), kMax, kMin, nullptr);
   EXPECT_TRUE(BitBlt(dst.dc(), kMax, kMax, 4, 4, src.dc(), 0, 0, SRCCOPY));
   RECT r{kMin, kMin, kMax, kMax};
-  EXPECT_EQ(FillRect(dst.dc(), &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))), 1);
+  HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+  EXPECT_EQ(FillRect(dst.dc(), &r, black), 1);
+  DeleteObject(black);
   EXPECT_EQ(GetPixel(dst.dc(), kMax, kMin), CLR_INVALID);
 }

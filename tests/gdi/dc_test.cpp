@@ -38,7 +38,7 @@ TEST(GdiDc, RejectsUnknownHandlesAndSizes) {
   EXPECT_EQ(bm.bmWidth, 1);
   DeleteObject(empty);
   int dummy = 0;
-  EXPECT_EQ(SelectObject(reinterpret_cast<HDC>(&dummy), GetStockObject(WHITE_BRUSH)), nullptr);
+  EXPECT_EQ(SelectObject(reinterpret_cast<HDC>(&dummy), GetStockObject(SYSTEM_FONT)), nullptr);
   EXPECT_EQ(GetPixel(reinterpret_cast<HDC>(&dummy), 0, 0), CLR_INVALID);
   EXPECT_EQ(GetObjectW(&dummy, sizeof bm, &bm), 0);
   EXPECT_TRUE(DeleteObject(GetStockObject(SYSTEM_FONT)));  // stock objects survive deletion
@@ -171,6 +171,8 @@ TEST(GdiDc, FillRectTakesSystemColourIndices) {
   EXPECT_EQ(GetSysColor(COLOR_GRAYTEXT), RGB(109, 109, 109));
   EXPECT_EQ(c.At(2, 2), RGB(255, 255, 255));
   RECT inverted{3, 3, 1, 1};
-  FillRect(c.dc(), &inverted, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+  FillRect(c.dc(), &inverted, black);
+  DeleteObject(black);
   EXPECT_EQ(c.At(2, 2), RGB(255, 255, 255));
 }

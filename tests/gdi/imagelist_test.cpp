@@ -44,9 +44,6 @@ TEST(GdiImageList, AddMaskedCutsTheStripIntoCells) {
       EXPECT_NE(info.hbmMask, nullptr);
     }
     EXPECT_FALSE(ImageList_GetImageInfo(il, k.cells, &info));
-    int cx = 0, cy = 0;
-    EXPECT_TRUE(ImageList_GetIconSize(il, &cx, &cy));
-    EXPECT_EQ(cx, k.cellWidth);
     DeleteObject(strip);
     EXPECT_TRUE(ImageList_Destroy(il));
   }

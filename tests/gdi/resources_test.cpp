@@ -159,18 +159,7 @@ TEST(GdiResources, IconsPickTheNearestImageAndBlendByAlpha) {
   ASSERT_TRUE(DrawIcon(c.dc(), 0, 0, big));     // 32 x 32, the green image
   EXPECT_EQ(c.At(31, 31), RGB(0, 255, 0));
   EXPECT_EQ(c.At(32, 32), RGB(0, 0, 255));
-  EXPECT_TRUE(DestroyIcon(big));  // shared: stays usable
-  EXPECT_TRUE(DrawIconEx(c.dc(), 0, 0, big, 0, 0, 0, nullptr, DI_NORMAL));
 
-  HICON small = static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(7200), IMAGE_ICON, 16, 16, 0));
-  ASSERT_NE(small, nullptr);
-  Canvas d(20, 20, RGB(0, 0, 0));
-  DrawIconEx(d.dc(), 0, 0, small, 0, 0, 0, nullptr, DI_NORMAL);  // its own size, 16
-  EXPECT_EQ(d.At(15, 15), RGB(128, 0, 0));
-  EXPECT_EQ(d.At(16, 16), RGB(0, 0, 0));
-  EXPECT_TRUE(DestroyIcon(small));
-  EXPECT_FALSE(DestroyIcon(small));
-  EXPECT_FALSE(DrawIconEx(d.dc(), 0, 0, small, 0, 0, 0, nullptr, DI_NORMAL));
   EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(7299)), nullptr);
 }
 
@@ -181,24 +170,12 @@ TEST(GdiResources, DamagedIconsAreRefused) {
   static std::vector<std::uint8_t> lying = IconFile();
   lying[6 + 12] = 0xFF;  // first image's offset past the end: skipped, the others still load
   bp::res::Add(RT_GROUP_ICON, 7202, lying.data(), lying.size());
-  HICON icon = static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(7202), IMAGE_ICON, 16, 16, 0));
+  HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(7202));
   ASSERT_NE(icon, nullptr);
   int w = 0, h = 0;
   std::vector<std::uint32_t> px;
   bp::gdi::GetIconPixels(icon, 16, &w, &h, &px);
   EXPECT_EQ(w, 32);
-  DestroyIcon(icon);
-}
-
-TEST(GdiResources, LoadImageScalesBitmapsAndReadsFiles) {
-  HBITMAP b = static_cast<HBITMAP>(LoadImageW(nullptr, MAKEINTRESOURCEW(7001), IMAGE_BITMAP, 10, 6, 0));
-  ASSERT_NE(b, nullptr);
-  const bp::gdi::Surface* s = bp::gdi::GetBitmapSurface(b);
-  EXPECT_EQ(s->width, 10);
-  EXPECT_EQ(s->height, 6);
-  EXPECT_EQ(s->pixels[5 * 10 + 9], 0xFF00FFu);
-  DeleteObject(b);
-  EXPECT_EQ(LoadImageW(nullptr, u"/nonexistent/x.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
 }
 
 TEST(GdiResources, EmbeddingKeepsEveryByteOfEachType) {
@@ -217,7 +194,5 @@ TEST(GdiResources, EmbeddingKeepsEveryByteOfEachType) {
     const auto got = bp::res::Find(k.type, k.id);
     EXPECT_EQ(std::vector<std::uint8_t>(got.begin(), got.end()), want) << k.name;
   }
-  HICON icon = static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(7004), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
-  EXPECT_NE(icon, nullptr);
-  DestroyIcon(icon);
+  EXPECT_NE(LoadIconW(nullptr, MAKEINTRESOURCEW(7004)), nullptr);
 }

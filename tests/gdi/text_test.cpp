@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "codec/utf.h"
 #include "platform/win32/gdi/fonts.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/testfont.h"
@@ -43,7 +44,7 @@ struct TextCanvas : Canvas {
   HGDIOBJ old;
 };
 
-std::u32string U32(const std::u16string& s) { return bp::gdi::CodePoints(s.data(), s.size()); }
+std::u32string U32(const std::u16string& s) { return bp::codec::ToCodePoints(s); }
 std::vector<std::u32string> Lines(std::initializer_list<std::u16string> l) {
   std::vector<std::u32string> v;
   for (const auto& s : l) v.push_back(U32(s));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/utf.h"
 #include "platform/win32/kernel/kernel.h"
 
 namespace {
@@ -22,7 +23,7 @@ TEST(KernelCommandLineDefault, IsTheProcessArgv) {
   std::vector<std::string> given;
   for (std::string arg; std::getline(in, arg, '\0');) given.push_back(arg);
   ASSERT_EQ(static_cast<size_t>(argc), given.size());
-  for (int i = 1; i < argc; ++i) EXPECT_EQ(std::u16string(argv[i]), bp::kernel::DecodeUtf8(given[i]));
+  for (int i = 1; i < argc; ++i) EXPECT_EQ(std::u16string(argv[i]), bp::codec::ToUtf16(given[i]));
   LocalFree(argv);
   EXPECT_EQ(GetCommandLineW(), GetCommandLineW());  // one stable line
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/utf.h"
 #include "platform/win32/kernel/kernel.h"
 
 namespace {
@@ -37,7 +38,7 @@ TEST(KernelCommandLine, ArgumentsComeBackUnchanged) {
   };
   for (const auto& args : cases) {
     std::vector<std::u16string> expected;
-    for (const auto& a : args) expected.push_back(bp::kernel::DecodeUtf8(a));
+    for (const auto& a : args) expected.push_back(bp::codec::ToUtf16(a));
     EXPECT_EQ(RoundTrip(args), expected) << args.back();
   }
 }

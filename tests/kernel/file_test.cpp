@@ -7,12 +7,13 @@
 #include <fstream>
 #include <string>
 
+#include "codec/utf.h"
 #include "platform/win32/kernel/kernel.h"
 #include "tests/kernel/child_process.h"
 
 namespace {
 
-std::u16string Wide(const std::string& utf8) { return bp::kernel::DecodeUtf8(utf8); }
+std::u16string Wide(const std::string& utf8) { return bp::codec::ToUtf16(utf8); }
 
 HANDLE OpenForReading(const std::string& path) {
   return CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
@@ -52,8 +53,6 @@ TEST(KernelFile, OpensExistingRegularFileForReading) {
   Touch(path);
   HANDLE file = OpenForReading(path);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  char buffer[16] = {};
-  EXPECT_EQ(::read(bp::kernel::FileDescriptor(file), buffer, sizeof buffer), 6);
   EXPECT_TRUE(CloseHandle(file));
 }
 

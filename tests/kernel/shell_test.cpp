@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "codec/utf.h"
 #include "platform/win32/kernel/kernel.h"
 #include "tests/kernel/child_process.h"
 
@@ -27,7 +28,7 @@ class KernelShell : public ::testing::Test {
   std::u16string FolderPath() {
     PIDLIST_ABSOLUTE list = nullptr;
     HRESULT hr = SHGetFolderLocation(nullptr, CSIDL_PERSONAL, nullptr, 0, &list);
-    if (FAILED(hr)) {
+    if (hr != S_OK) {
       EXPECT_EQ(list, nullptr);
       return u"<none>";
     }
@@ -72,7 +73,7 @@ TEST_F(KernelShell, FolderLocationOnlyForAnExistingFolder) {
   EXPECT_EQ(FolderPath(), u"<none>");
   std::remove((m_home + "/Documents").c_str());
   ::mkdir((m_home + "/Documents").c_str(), 0700);
-  EXPECT_EQ(FolderPath(), bp::kernel::DecodeUtf8(m_home + "/Documents"));
+  EXPECT_EQ(FolderPath(), bp::codec::ToUtf16(m_home + "/Documents"));
   PIDLIST_ABSOLUTE list = reinterpret_cast<PIDLIST_ABSOLUTE>(1);
   EXPECT_EQ(SHGetFolderLocation(nullptr, 0x1A, nullptr, 0, &list), E_INVALIDARG);
   EXPECT_EQ(list, nullptr);
@@ -91,7 +92,7 @@ TEST_F(KernelShell, PathLongerThanMaxPathDoesNotFit) {
   ASSERT_EQ(SHGetFolderLocation(nullptr, CSIDL_PERSONAL, nullptr, 0, &list), S_OK);
   WCHAR path[MAX_PATH];
   EXPECT_FALSE(SHGetPathFromIDListW(list, path));
-  CoTaskMemFree(list);
+  ILFree(list);
 }
 
 TEST(KernelCrt, GetenvSReportsSizeThenCopies) {

@@ -291,7 +291,7 @@ TEST(DlgEx, TitleAndSmallIconInTheCaptionBand) {
 
   // A small icon moves the text 16 pixels right; the icon sits at (0, 12).
   host.Run([&] {
-    HICON icon = static_cast<HICON>(::LoadImageW(nullptr, MAKEINTRESOURCEW(128), IMAGE_ICON, 16, 16, 0));
+    HICON icon = static_cast<HICON>(::LoadIconW(nullptr, MAKEINTRESOURCEW(128)));
     host.Dlg().SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     host.Dlg().Invalidate(TRUE);
   });

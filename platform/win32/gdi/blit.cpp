@@ -181,7 +181,6 @@ int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   } else {
     auto brush = LookupAs<BrushObject>(hbr, Kind::Brush);
     if (!brush) return 0;
-    if (brush->log.lbStyle == BS_NULL) return 1;
     color = brush->log.lbColor;
   }
   Fill(*dc, *lprc, ToPixel(color));

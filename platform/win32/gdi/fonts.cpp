@@ -14,26 +14,10 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "codec/utf.h"
 #include "platform/win32/gdi/testfont.h"
 
 namespace bp::gdi {
-
-std::u32string CodePoints(const char16_t* text, std::size_t length) {
-  std::u32string out;
-  out.reserve(length);
-  for (std::size_t i = 0; i < length; ++i) {
-    char16_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      out.push_back(0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      out.push_back(0xFFFD);
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
 
 namespace {
 
@@ -44,29 +28,9 @@ std::mutex& FontMutex() {
 }
 
 std::string Utf8(const char16_t* s, std::size_t max) {
-  std::u32string cps;
   std::size_t n = 0;
   while (n < max && s[n]) ++n;
-  cps = CodePoints(s, n);
-  std::string out;
-  for (char32_t c : cps) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+  return bp::codec::ToUtf8(std::u16string_view(s, n), bp::codec::LoneSurrogate::kReplace);
 }
 
 std::string Lower(std::string s) {

@@ -37,7 +37,4 @@ std::shared_ptr<const FontFace> ResolveFace(const LOGFONTW& log);
 // wrapping and ellipses applied as `format` (DT_*) asks.
 std::vector<std::u32string> LayoutText(const FontFace& f, std::u32string text, int limit, UINT format);
 
-// UTF-16 to code points; lone surrogates become U+FFFD.
-std::u32string CodePoints(const char16_t* text, std::size_t length);
-
 }  // namespace bp::gdi

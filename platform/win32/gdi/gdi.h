@@ -28,8 +28,6 @@ struct LOGBRUSH {
   ULONG_PTR lbHatch = 0;
 };
 constexpr UINT BS_SOLID = 0;
-constexpr UINT BS_NULL = 1;
-constexpr UINT BS_HOLLOW = BS_NULL;
 
 constexpr int LF_FACESIZE = 32;
 struct LOGFONTW {
@@ -99,20 +97,11 @@ constexpr BYTE FF_DONTCARE = 0;
 constexpr BYTE FF_SWISS = 0x20;
 
 // Stock objects.
-constexpr int WHITE_BRUSH = 0;
-constexpr int BLACK_BRUSH = 4;
-constexpr int NULL_BRUSH = 5;
-constexpr int HOLLOW_BRUSH = NULL_BRUSH;
 constexpr int SYSTEM_FONT = 13;
 constexpr int DEFAULT_GUI_FONT = 17;
 
 // Raster operations: only SRCCOPY is drawn; other codes fail.
 constexpr DWORD SRCCOPY = 0x00CC0020;
-// Stretch modes: all stretch by nearest pixel (the mode is stored and returned only).
-constexpr int BLACKONWHITE = 1;
-constexpr int WHITEONBLACK = 2;
-constexpr int COLORONCOLOR = 3;
-constexpr int HALFTONE = 4;
 // Background modes.
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
@@ -130,16 +119,8 @@ constexpr int SIMPLEREGION = 2;
 constexpr int COMPLEXREGION = 3;
 
 // System colours (GetSysColor).
-constexpr int COLOR_WINDOW = 5;
-constexpr int COLOR_WINDOWTEXT = 8;
-constexpr int COLOR_HIGHLIGHT = 13;
-constexpr int COLOR_HIGHLIGHTTEXT = 14;
 constexpr int COLOR_BTNFACE = 15;
-constexpr int COLOR_3DFACE = COLOR_BTNFACE;
 constexpr int COLOR_GRAYTEXT = 17;
-constexpr int COLOR_BTNTEXT = 18;
-constexpr int COLOR_INFOTEXT = 23;
-constexpr int COLOR_INFOBK = 24;
 
 // DrawText formats.
 constexpr UINT DT_TOP = 0x0;
@@ -189,11 +170,8 @@ BOOL GetViewportOrgEx(HDC hdc, LPPOINT lppt);
 COLORREF SetTextColor(HDC hdc, COLORREF color);
 COLORREF GetTextColor(HDC hdc);
 COLORREF SetBkColor(HDC hdc, COLORREF color);
-COLORREF GetBkColor(HDC hdc);
 int SetBkMode(HDC hdc, int mode);
 int GetBkMode(HDC hdc);
-int SetStretchBltMode(HDC hdc, int mode);
-int GetStretchBltMode(HDC hdc);
 
 // ---- pixels and blits -----------------------------------------------------------------------
 // Source pixels outside the source bitmap leave the destination unchanged. Negative sizes mirror
@@ -215,13 +193,10 @@ DWORD GetSysColor(int nIndex);
 
 // ---- regions --------------------------------------------------------------------------------
 HRGN CreateRectRgn(int x1, int y1, int x2, int y2);
-HRGN CreateRectRgnIndirect(const RECT* lprect);
 // hrgnDst must exist already; it may be one of the sources.
 int CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode);
 BOOL PtInRegion(HRGN hrgn, int x, int y);
 int GetRgnBox(HRGN hrgn, LPRECT lprc);
-int OffsetRgn(HRGN hrgn, int x, int y);
-BOOL EqualRgn(HRGN hrgn1, HRGN hrgn2);
 
 // ---- icons ----------------------------------------------------------------------------------
 // Draws the image nearest cx x cy, scaled to it, blending by its alpha. cx = cy = 0 draws the
@@ -229,7 +204,6 @@ BOOL EqualRgn(HRGN hrgn1, HRGN hrgn2);
 BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth, UINT istepIfAniCur,
                 HBRUSH hbrFlickerFreeDraw, UINT diFlags);
 BOOL DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
-BOOL DestroyIcon(HICON hIcon);
 
 // ---- fonts and text -------------------------------------------------------------------------
 // lfHeight < 0: character (em) height in pixels; > 0: cell height; 0: 12-pixel characters.

@@ -60,9 +60,3 @@ BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWi
 
 BOOL DrawIcon(HDC hDC, int X, int Y, HICON hIcon) { return DrawIconEx(hDC, X, Y, hIcon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE); }
 
-BOOL DestroyIcon(HICON hIcon) {
-  auto icon = LookupAs<IconObject>(hIcon, Kind::Icon);
-  if (!icon) return FALSE;
-  if (icon->shared) return TRUE;
-  return Unregister(hIcon) ? TRUE : FALSE;
-}

@@ -113,14 +113,6 @@ int ImageList_GetImageCount(HIMAGELIST himl) {
   return l ? l->count : 0;
 }
 
-BOOL ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy) {
-  _IMAGELIST* l = Find(himl);
-  if (!l || !cx || !cy) return FALSE;
-  *cx = l->cx;
-  *cy = l->cy;
-  return TRUE;
-}
-
 BOOL ImageList_GetImageInfo(HIMAGELIST himl, int i, IMAGEINFO* info) {
   _IMAGELIST* l = Find(himl);
   if (!l || !info || i < 0 || i >= l->count) return FALSE;

@@ -27,7 +27,6 @@ BOOL ImageList_Destroy(HIMAGELIST himl);
 // them; with ILC_MASK, pixels of crMask become transparent. Returns the first new index, or -1.
 int ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COLORREF crMask);
 int ImageList_GetImageCount(HIMAGELIST himl);
-BOOL ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy);
 BOOL ImageList_GetImageInfo(HIMAGELIST himl, int i, IMAGEINFO* pImageInfo);
 // ILD_TRANSPARENT and ILD_NORMAL both draw through the mask (no background colour is set).
 BOOL ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, UINT fStyle);

@@ -86,8 +86,8 @@ std::shared_ptr<T> MakeStock(std::shared_ptr<T> o) {
   Register(o);
   return o;
 }
-}  // namespace
 
+// 1 x 1, selected into new memory DCs.
 std::shared_ptr<BitmapObject> StockBitmap() {
   static const std::shared_ptr<BitmapObject> stock = [] {
     auto b = std::make_shared<BitmapObject>();
@@ -97,29 +97,14 @@ std::shared_ptr<BitmapObject> StockBitmap() {
   return stock;
 }
 
-namespace {
-std::shared_ptr<BrushObject> StockBrush(int which) {
+// What a new DC has selected, so that selecting a brush gives back something to restore.
+std::shared_ptr<BrushObject> DefaultBrush() {
   static const std::shared_ptr<BrushObject> white = [] {
     auto b = std::make_shared<BrushObject>();
     b->log = {BS_SOLID, RGB(255, 255, 255), 0};
     return MakeStock(b);
   }();
-  static const std::shared_ptr<BrushObject> black = [] {
-    auto b = std::make_shared<BrushObject>();
-    b->log = {BS_SOLID, RGB(0, 0, 0), 0};
-    return MakeStock(b);
-  }();
-  static const std::shared_ptr<BrushObject> null = [] {
-    auto b = std::make_shared<BrushObject>();
-    b->log = {BS_NULL, 0, 0};
-    return MakeStock(b);
-  }();
-  switch (which) {
-    case WHITE_BRUSH: return white;
-    case BLACK_BRUSH: return black;
-    case NULL_BRUSH: return null;
-    default: return nullptr;
-  }
+  return white;
 }
 
 std::shared_ptr<FontObject> MakeFont(const LOGFONTW& log) {
@@ -185,7 +170,7 @@ HDC CreateSurfaceDC(Surface* surface, POINT origin, const RECT& clip) {
     dc->origin = origin;
     dc->clip = clip;
     dc->state.font = StockFont(SYSTEM_FONT);
-    dc->state.brush = StockBrush(WHITE_BRUSH);
+    dc->state.brush = DefaultBrush();
     return AddDC(std::move(dc));
   } catch (...) {
     return nullptr;
@@ -209,7 +194,7 @@ HDC CreateCompatibleDC(HDC) {
     dc->memory = true;
     dc->state.bitmap = StockBitmap();
     dc->state.font = StockFont(SYSTEM_FONT);
-    dc->state.brush = StockBrush(WHITE_BRUSH);
+    dc->state.brush = DefaultBrush();
     return AddDC(std::move(dc));
   } catch (...) {
     return nullptr;
@@ -289,7 +274,6 @@ int GetObjectW(HANDLE h, int c, LPVOID pv) {
 }
 
 HGDIOBJ GetStockObject(int i) {
-  if (auto b = StockBrush(i)) return b.get();
   if (auto f = StockFont(i)) return f.get();
   return nullptr;
 }
@@ -306,15 +290,8 @@ HBRUSH CreateSolidBrush(COLORREF color) {
 
 DWORD GetSysColor(int nIndex) {
   switch (nIndex) {
-    case COLOR_WINDOW: return RGB(255, 255, 255);
-    case COLOR_WINDOWTEXT: return RGB(0, 0, 0);
-    case COLOR_HIGHLIGHT: return RGB(0, 120, 215);
-    case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
     case COLOR_BTNFACE: return RGB(240, 240, 240);
     case COLOR_GRAYTEXT: return RGB(109, 109, 109);
-    case COLOR_BTNTEXT: return RGB(0, 0, 0);
-    case COLOR_INFOTEXT: return RGB(0, 0, 0);
-    case COLOR_INFOBK: return RGB(255, 255, 225);
     default: return 0;
   }
 }

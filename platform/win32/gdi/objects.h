@@ -56,7 +56,6 @@ struct IconObject final : Object {
   IconObject() : Object(Kind::Icon) {}
   std::vector<IconImage> images;  // never empty
   int size = 32;                  // the size the icon was loaded at, drawn when none is asked
-  bool shared = false;            // LoadIconW / LR_SHARED: DestroyIcon leaves it alone
   const IconImage& Nearest(int want) const;
 };
 
@@ -79,7 +78,6 @@ struct DcState {
   COLORREF textColor = RGB(0, 0, 0);
   COLORREF bkColor = RGB(255, 255, 255);
   int bkMode = OPAQUE;
-  int stretchMode = BLACKONWHITE;
 };
 
 struct DeviceContext {
@@ -101,7 +99,6 @@ struct DeviceContext {
 DeviceContext* LookupDC(HDC hdc);
 
 // Stock objects, made on first use.
-std::shared_ptr<BitmapObject> StockBitmap();  // 1 x 1, selected into new memory DCs
 std::shared_ptr<FontObject> StockFont(int which);
 
 inline std::uint32_t ToPixel(COLORREF c) {

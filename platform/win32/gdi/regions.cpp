@@ -83,16 +83,6 @@ int Complexity(const std::vector<Band>& bands) {
 
 }  // namespace
 
-// Every rectangle of a region, top to bottom, left to right (for window shapes).
-bool GetRegionRects(HRGN hrgn, std::vector<RECT>* out) {
-  auto r = LookupAs<RegionObject>(hrgn, Kind::Region);
-  if (!r || !out) return false;
-  out->clear();
-  for (const Band& b : r->bands)
-    for (const auto& [l, rr] : b.spans) out->push_back(RECT{l, b.top, rr, b.bottom});
-  return true;
-}
-
 }  // namespace bp::gdi
 
 using namespace bp::gdi;
@@ -105,10 +95,6 @@ HRGN CreateRectRgn(int x1, int y1, int x2, int y2) {
   } catch (...) {
     return nullptr;
   }
-}
-
-HRGN CreateRectRgnIndirect(const RECT* lprect) {
-  return lprect ? CreateRectRgn(lprect->left, lprect->top, lprect->right, lprect->bottom) : nullptr;
 }
 
 int CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode) {
@@ -156,24 +142,3 @@ int GetRgnBox(HRGN hrgn, LPRECT lprc) {
   return Complexity(r->bands);
 }
 
-int OffsetRgn(HRGN hrgn, int x, int y) {
-  auto r = LookupAs<RegionObject>(hrgn, Kind::Region);
-  if (!r) return RGN_ERROR;
-  for (Band& b : r->bands) {
-    b.top += y;
-    b.bottom += y;
-    for (auto& s : b.spans) s.first += x, s.second += x;
-  }
-  return Complexity(r->bands);
-}
-
-BOOL EqualRgn(HRGN hrgn1, HRGN hrgn2) {
-  auto a = LookupAs<RegionObject>(hrgn1, Kind::Region);
-  auto b = LookupAs<RegionObject>(hrgn2, Kind::Region);
-  if (!a || !b) return FALSE;
-  if (a->bands.size() != b->bands.size()) return FALSE;
-  for (std::size_t i = 0; i < a->bands.size(); ++i)
-    if (a->bands[i].top != b->bands[i].top || a->bands[i].bottom != b->bands[i].bottom || a->bands[i].spans != b->bands[i].spans)
-      return FALSE;
-  return TRUE;
-}

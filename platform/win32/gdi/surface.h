@@ -29,8 +29,6 @@ void DestroySurfaceDC(HDC dc);
 // The pixels of a bitmap (null for an unknown handle). The pointer lives as long as the bitmap.
 Surface* GetBitmapSurface(HBITMAP bitmap);
 
-// Every rectangle of a region, top to bottom, left to right (for shaped windows).
-bool GetRegionRects(HRGN region, std::vector<RECT>* rects);
 
 // Pixels of an icon at the size nearest `size`, 0xAARRGGBB (straight alpha), for a real window's icon.
 bool GetIconPixels(HICON icon, int size, int* width, int* height, std::vector<std::uint32_t>* argb);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/utf.h"
 #include "platform/win32/gdi/draw.h"
 #include "platform/win32/gdi/fonts.h"
 #include "platform/win32/gdi/objects.h"
@@ -224,7 +225,7 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
   if (!dc || !psizl || c < 0 || (!lpString && c > 0)) return FALSE;
   try {
     const FontFace& f = FaceOf(*dc);
-    psizl->cx = Width(f, CodePoints(lpString, static_cast<std::size_t>(c)));
+    psizl->cx = Width(f, bp::codec::ToCodePoints(std::u16string_view(lpString, static_cast<std::size_t>(c))));
     psizl->cy = f.Height();
     return TRUE;
   } catch (...) {
@@ -236,7 +237,7 @@ BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
   DeviceContext* dc = LookupDC(hdc);
   if (!dc || c < 0 || (!lpString && c > 0)) return FALSE;
   try {
-    DrawRun(*dc, FaceOf(*dc), CodePoints(lpString, static_cast<std::size_t>(c)), x, y, nullptr);
+    DrawRun(*dc, FaceOf(*dc), bp::codec::ToCodePoints(std::u16string_view(lpString, static_cast<std::size_t>(c))), x, y, nullptr);
     return TRUE;
   } catch (...) {
     return FALSE;
@@ -249,7 +250,7 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) 
   try {
     const FontFace& f = FaceOf(*dc);
     const std::vector<std::u32string> lines =
-        LayoutText(f, CodePoints(lpchText, Length(lpchText, cchText)), lprc->right - lprc->left, format);
+        LayoutText(f, bp::codec::ToCodePoints(std::u16string_view(lpchText, Length(lpchText, cchText))), lprc->right - lprc->left, format);
     const bool single = (format & DT_SINGLELINE) != 0;
     const int lh = f.Height();  // the fonts have no external leading
     const int total = lh * static_cast<int>(lines.size());

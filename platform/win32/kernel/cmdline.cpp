@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/kernel/codepage.h"
+#include "codec/utf.h"
 #include "platform/win32/kernel/error.h"
 
 namespace {
@@ -84,7 +84,7 @@ std::vector<std::u16string> ArgumentsFromProc() {
   while (start < all.size()) {
     size_t end = all.find('\0', start);
     if (end == std::string::npos) end = all.size();
-    args.push_back(bp::kernel::DecodeUtf8(std::string_view(all).substr(start, end - start)));
+    args.push_back(bp::codec::ToUtf16(std::string_view(all).substr(start, end - start)));
     start = end + 1;
   }
   return args;
@@ -94,7 +94,7 @@ std::u16string ProgramPath() {
   std::vector<char> buffer(4096);
   ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
   if (n <= 0) return u"";
-  return bp::kernel::DecodeUtf8(std::string_view(buffer.data(), static_cast<size_t>(n)));
+  return bp::codec::ToUtf16(std::string_view(buffer.data(), static_cast<size_t>(n)));
 }
 
 std::vector<std::u16string> Split(std::u16string_view line) {
@@ -153,7 +153,7 @@ namespace bp::kernel {
 
 void SetCommandLine(int argc, char** argv) {
   std::vector<std::u16string> args;
-  for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; ++i) args.push_back(DecodeUtf8(argv[i]));
+  for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; ++i) args.push_back(bp::codec::ToUtf16(argv[i]));
   std::u16string line = JoinArguments(args);
   CommandLineStore& store = Store();
   std::lock_guard<std::mutex> guard(store.lock);

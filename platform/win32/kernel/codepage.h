@@ -10,7 +10,6 @@
 
 constexpr UINT CP_ACP = 0;
 constexpr UINT CP_OEMCP = 1;
-constexpr UINT CP_UTF8 = 65001;
 
 // With cchWideChar 0 returns the units needed. cbMultiByte -1 converts up to and including
 // the terminating NUL. 0 on failure (empty input, unknown code page, buffer too small).
@@ -20,10 +19,3 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int cbMult
 // the terminating NUL. 0 on failure. A lone surrogate becomes defaultChar[0] (else '?').
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wideChar, int cchWideChar, LPSTR multiByte,
                         int cbMultiByte, LPCSTR defaultChar, BOOL* usedDefaultChar);
-
-namespace bp::kernel {
-// The same conversions for the platform's own use (file names and the like).
-std::u16string DecodeUtf8(std::string_view bytes);
-// False when the text holds a lone surrogate, which no Linux file name can carry.
-bool EncodeUtf8(std::u16string_view text, std::string* out);
-}  // namespace bp::kernel

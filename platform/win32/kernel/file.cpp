@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/win32/kernel/codepage.h"
 #include "platform/win32/kernel/error.h"
 #include "platform/win32/kernel/kernel_object.h"
 #include "platform/win32/kernel/path.h"
@@ -18,7 +17,6 @@ class FileObject final : public bp::KernelObject {
  public:
   explicit FileObject(int fd) : m_fd(fd) {}
   ~FileObject() override { ::close(m_fd); }
-  int Fd() const { return m_fd; }
 
  private:
   int m_fd;
@@ -46,7 +44,6 @@ DWORD GetFileAttributesW(LPCWSTR path) {
   }
   DWORD attributes = 0;
   if (S_ISDIR(st.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
   return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
 }
 
@@ -96,12 +93,3 @@ HANDLE CreateFileW(LPCWSTR path, DWORD desiredAccess, DWORD shareMode, LPSECURIT
   }
   return handle;
 }
-
-namespace bp::kernel {
-
-int FileDescriptor(HANDLE file) {
-  auto object = LookupHandleAs<FileObject>(file);
-  return object ? object->Fd() : -1;
-}
-
-}  // namespace bp::kernel

@@ -1,6 +1,6 @@
 #include "platform/win32/kernel/path.h"
 
-#include "platform/win32/kernel/codepage.h"
+#include "codec/utf.h"
 #include "platform/win32/kernel/error.h"
 
 namespace bp::kernel {
@@ -10,7 +10,9 @@ bool NativePath(LPCWSTR path, std::string* out) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
-  if (!EncodeUtf8(path, out)) {
+  bool clean = false;
+  *out = bp::codec::ToUtf8(path, bp::codec::LoneSurrogate::kReplace, &clean);
+  if (!clean) {  // no Linux file name can carry a lone surrogate
     SetLastError(ERROR_INVALID_NAME);
     return false;
   }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/kernel/codepage.h"
+#include "codec/utf.h"
 #include "platform/win32/kernel/error.h"
 
 struct _ITEMIDLIST {
@@ -81,8 +81,8 @@ HRESULT SHGetFolderLocation(HWND, int folder, HANDLE, DWORD reserved, PIDLIST_AB
   std::string documents = bp::kernel::DocumentsFolder();
   struct stat st {};
   if (documents.empty() || ::stat(documents.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-  std::u16string wide = bp::kernel::DecodeUtf8(documents);
+    return static_cast<HRESULT>(0x80070000 | ERROR_FILE_NOT_FOUND);
+  std::u16string wide = bp::codec::ToUtf16(documents);
   auto* list = static_cast<_ITEMIDLIST*>(std::malloc(sizeof(_ITEMIDLIST) + wide.size() * sizeof(WCHAR)));
   if (list == nullptr) return E_OUTOFMEMORY;
   list->units = wide.size();
@@ -103,5 +103,3 @@ BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR path) {
 }
 
 void ILFree(PIDLIST_ABSOLUTE pidl) { std::free(pidl); }
-
-void CoTaskMemFree(LPVOID memory) { std::free(memory); }

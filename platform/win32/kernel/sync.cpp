@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/win32/kernel/codepage.h"
+#include "codec/utf.h"
 #include "platform/win32/kernel/error.h"
 #include "platform/win32/kernel/kernel_object.h"
 
@@ -31,8 +31,7 @@ class MutexObject final : public bp::KernelObject {
 namespace bp::kernel {
 
 std::string MutexLockPath(LPCWSTR name) {
-  std::string utf8;
-  EncodeUtf8(name, &utf8);
+  std::string utf8 = bp::codec::ToUtf8(name, bp::codec::LoneSurrogate::kReplace);
   // A name may hold a slash; keep the lock file inside the folder.
   for (char& c : utf8)
     if (c == '/') c = '_';

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "codec/utf.h"
 #include "platform/win32/user/commctrl.h"
 #include "platform/win32/user/user.h"
 
@@ -36,46 +37,6 @@ const std::unordered_map<std::string, DWORD>& StyleNames() {
   return *names;
 }
 
-std::u16string Widen(const std::string& s) {
-  // UTF-8 to UTF-16; malformed bytes become U+FFFD.
-  std::u16string out;
-  for (std::size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    char32_t cp = 0xFFFD;
-    std::size_t len = 1;
-    if (c < 0x80) cp = c;
-    else if ((c >> 5) == 6) len = 2, cp = c & 0x1F;
-    else if ((c >> 4) == 14) len = 3, cp = c & 0x0F;
-    else if ((c >> 3) == 30) len = 4, cp = c & 0x07;
-    else len = 0;
-    if (len == 0 || i + len > s.size()) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    bool ok = true;
-    for (std::size_t k = 1; k < len; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc >> 6) != 2) ok = false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (!ok) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    i += len;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-  }
-  return out;
-}
-
 // One statement's tokens: strings, numbers and style expressions, separated by commas.
 class Line {
  public:
@@ -104,7 +65,7 @@ class Line {
     }
     if (m_i >= m_s.size()) return false;
     ++m_i;
-    *out = Widen(raw);
+    *out = bp::codec::ToUtf16(raw);  // a malformed piece becomes U+FFFD
     return true;
   }
   bool Number(long long* out) {
