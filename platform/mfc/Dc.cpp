@@ -78,22 +78,10 @@ CPoint CDC::SetWindowOrg(int x, int y) {
   return old;
 }
 
-CPoint CDC::GetWindowOrg() const {
-  POINT p{};
-  ::GetWindowOrgEx(m_hDC, &p);
-  return p;
-}
-
 CPoint CDC::SetViewportOrg(int x, int y) {
   POINT old{};
   ::SetViewportOrgEx(m_hDC, x, y, &old);
   return old;
-}
-
-CPoint CDC::GetViewportOrg() const {
-  POINT p{};
-  ::GetViewportOrgEx(m_hDC, &p);
-  return p;
 }
 
 BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop) {
@@ -138,8 +126,6 @@ CSize CDC::GetTextExtent(LPCTSTR lpszString, int nCount) const {
 }
 
 CSize CDC::GetTextExtent(const CString& str) const { return GetTextExtent(str.GetString(), str.GetLength()); }
-
-BOOL CDC::GetTextMetrics(LPTEXTMETRICW lpMetrics) const { return ::GetTextMetricsW(m_hDC, lpMetrics); }
 
 BOOL CDC::DrawIcon(int x, int y, HICON hIcon) {
   return ::DrawIconEx(m_hDC, x, y, hIcon, ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0, nullptr,

@@ -39,10 +39,8 @@ class CDC : public CObject {
   BOOL RestoreDC(int nSavedDC);
   CPoint SetWindowOrg(int x, int y);
   CPoint SetWindowOrg(POINT point) { return SetWindowOrg(point.x, point.y); }
-  CPoint GetWindowOrg() const;
   CPoint SetViewportOrg(int x, int y);
   CPoint SetViewportOrg(POINT point) { return SetViewportOrg(point.x, point.y); }
-  CPoint GetViewportOrg() const;
 
   BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop);
   BOOL StretchBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, int nSrcWidth,
@@ -61,7 +59,6 @@ class CDC : public CObject {
   int DrawText(const CString& str, LPRECT lpRect, UINT nFormat);
   CSize GetTextExtent(LPCTSTR lpszString, int nCount) const;
   CSize GetTextExtent(const CString& str) const;
-  BOOL GetTextMetrics(LPTEXTMETRICW lpMetrics) const;
 
   // At the system icon size (SM_CXICON x SM_CYICON).
   BOOL DrawIcon(int x, int y, HICON hIcon);

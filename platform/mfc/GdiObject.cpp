@@ -82,10 +82,6 @@ BOOL CFont::CreateFontIndirect(const LOGFONTW* lpLogFont) {
   return h ? Attach(h) : FALSE;
 }
 
-int CFont::GetLogFont(LOGFONTW* pLogFont) const {
-  return GetObject(static_cast<int>(sizeof(LOGFONTW)), pLogFont);
-}
-
 CFont* CFont::FromHandle(HFONT hFont) {
   if (!hFont) return nullptr;
   return static_cast<CFont*>(bp::mfc::TempLookup(bp::mfc::TempKind::kFont, hFont, &MakeTemp<CFont>, &ReleaseTemp));

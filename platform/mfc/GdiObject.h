@@ -51,7 +51,6 @@ class CFont : public CGdiObject {
   ~CFont() override = default;
 
   BOOL CreateFontIndirect(const LOGFONTW* lpLogFont);
-  int GetLogFont(LOGFONTW* pLogFont) const;
   operator HFONT() const { return static_cast<HFONT>(m_hObject); }  // NOLINT
 
   static CFont* FromHandle(HFONT hFont);

@@ -47,5 +47,3 @@ void CToolTipCtrl::SetDelayTime(UINT nDelay) { SetDelayTime(nDelay, static_cast<
 void CToolTipCtrl::SetDelayTime(DWORD dwDuration, int iTime) {
   SendMessage(TTM_SETDELAYTIME, static_cast<WPARAM>(iTime), MAKELPARAM(static_cast<int>(dwDuration), 0));
 }
-
-void CToolTipCtrl::Activate(BOOL bActivate) { SendMessage(TTM_ACTIVATE, static_cast<WPARAM>(bActivate)); }

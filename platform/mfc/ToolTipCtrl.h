@@ -19,7 +19,4 @@ class CToolTipCtrl : public CWnd {
   void RelayEvent(LPMSG lpMsg);
   void SetDelayTime(UINT nDelay);  // TTDT_AUTOMATIC
   void SetDelayTime(DWORD dwDuration, int iTime);
-  void Activate(BOOL bActivate);
-
-  using CWnd::Create;
 };

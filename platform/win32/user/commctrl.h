@@ -22,15 +22,10 @@ constexpr DWORD ICC_HOTKEY_CLASS = 0x40;
 constexpr DWORD ICC_ANIMATE_CLASS = 0x80;
 constexpr DWORD ICC_WIN95_CLASSES = 0xFF;
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc);
-void InitCommonControls();
 
 // Progress bar
 constexpr const WCHAR* PROGRESS_CLASSW = u"msctls_progress32";
-constexpr UINT PBM_SETRANGE = WM_USER + 1;
 constexpr UINT PBM_SETPOS = WM_USER + 2;
-constexpr UINT PBM_DELTAPOS = WM_USER + 3;
-constexpr UINT PBM_SETSTEP = WM_USER + 4;
-constexpr UINT PBM_STEPIT = WM_USER + 5;
 constexpr UINT PBM_SETRANGE32 = WM_USER + 6;
 constexpr UINT PBM_GETRANGE = WM_USER + 7;
 constexpr UINT PBM_GETPOS = WM_USER + 8;
@@ -115,7 +110,6 @@ using LPTRACKMOUSEEVENT = TRACKMOUSEEVENT*;
 // WM_MOUSEHOVER after the pointer rests dwHoverTime ms within a few pixels, WM_MOUSELEAVE when
 // it leaves the window's client area; each request gives one of each. Window's thread only.
 BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT tme);
-BOOL TrackMouseEvent(LPTRACKMOUSEEVENT tme);
 #define LPSTR_TEXTCALLBACK LPSTR_TEXTCALLBACKW
 using TOOLINFO = TOOLINFOW;
 #define TOOLTIPS_CLASS TOOLTIPS_CLASSW
