@@ -8,7 +8,8 @@ strings removed) in the program's own folders. Without --all only the names the
 program does not use are printed, each with where else it appears: the
 platform's own sources, the backends, the tests. Member functions are matched by
 their bare name, so a name shared with another class counts as used: the list
-errs on the side of keeping. FOLDERs limit the headers looked at.
+errs on the side of keeping. --dead lists only the names nothing outside the tests reaches (a
+declaration or definition is not a use). FOLDERs limit the headers looked at.
 """
 import argparse
 import collections
@@ -79,6 +80,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--all", action="store_true")
     ap.add_argument("--kinds", default="function")
+    ap.add_argument("--dead", action="store_true", help="only names no program, backend or platform code uses")
     ap.add_argument("folders", nargs="*", default=["platform"])
     args = ap.parse_args()
     kinds = set(args.kinds.split(","))
@@ -93,20 +95,22 @@ def main():
         platform[name] -= 1
     tests = words(p for f in ("tests", "bench", "tools") for p in sources(f))
 
-    unused = 0
-    total = 0
+    unused = dead = total = 0
     for (kind, name, qual), path in sorted(declared(headers).items(), key=lambda x: (x[1], x[0][2])):
         if kind not in kinds:
             continue
         total += 1
-        used = name in program
+        used = program[name] > 0
+        gone = not used and backends[name] <= 0 and platform[name] <= 0
         unused += not used
-        if used and not args.all:
+        dead += gone
+        if (used and not args.all) or (args.dead and not gone):
             continue
         where = [f"{w}:{s[name]}" for w, s in (("program", program), ("backend", backends),
                                                ("platform", platform), ("tests", tests)) if s[name]]
         print(f"{path}\t{kind}\t{qual}\t{' '.join(where)}")
-    print(f"# {total} {args.kinds} names declared, {unused} unused by the program", file=sys.stderr)
+    print(f"# {total} {args.kinds} names declared, {unused} unused by the program directly, "
+          f"{dead} used by no program, backend or platform code", file=sys.stderr)
 
 
 if __name__ == "__main__":
