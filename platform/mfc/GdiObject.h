@@ -21,7 +21,6 @@ class CGdiObject : public CObject {
   BOOL Attach(HGDIOBJ hObject);
   HGDIOBJ Detach();
   BOOL DeleteObject();
-  int GetObject(int nCount, LPVOID lpObject) const;
 
   static CGdiObject* FromHandle(HGDIOBJ hObject);
 };

@@ -110,7 +110,9 @@ TEST(Gallery, CharacterWiderThanTheTextAreaStandsAloneClipped) {
     dc.DrawText(CString(u"测试用汉字来获取宽度"), &rc, DT_CALCRECT | DT_SINGLELINE);
     avg = rc.Width() / 10;
     lh = rc.Height();
-    wide = dc.GetTextExtent(CString(u"‰")).cx;
+    SIZE ext{};
+    ::GetTextExtentPoint32W(dc, u"‰", 1, &ext);
+    wide = ext.cx;
     dc.SelectObject(old);
     s.m_strText = u"‰‰A";
     s.m_clrText = kGrey;
