@@ -4,12 +4,10 @@ IMPLEMENT_DYNAMIC(CButton, CWnd)
 IMPLEMENT_DYNAMIC(CStatic, CWnd)
 
 BOOL CButton::Create(LPCTSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
-  return CWnd::Create(u"Button", lpszCaption, dwStyle, rect, pParentWnd, nID);
+  return CreateEx(0, u"Button", lpszCaption, dwStyle | WS_CHILD, rect.left, rect.top, rect.right - rect.left,
+                  rect.bottom - rect.top, pParentWnd ? pParentWnd->m_hWnd : nullptr,
+                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)));
 }
-
-UINT CButton::GetState() const { return static_cast<UINT>(SendMessage(BM_GETSTATE)); }
-
-void CButton::SetState(BOOL bHighlight) { SendMessage(BM_SETSTATE, static_cast<WPARAM>(bHighlight)); }
 
 void CButton::DrawItem(LPDRAWITEMSTRUCT) {}
 
@@ -18,8 +16,4 @@ BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
   DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
   if (pResult) *pResult = TRUE;
   return TRUE;
-}
-
-BOOL CStatic::Create(LPCTSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
-  return CWnd::Create(u"Static", lpszText, dwStyle, rect, pParentWnd, nID);
 }

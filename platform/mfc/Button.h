@@ -10,15 +10,12 @@ class CButton : public CWnd {
   CButton() = default;
   ~CButton() override = default;
 
+  // A child window of pParentWnd.
   BOOL Create(LPCTSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
-  UINT GetState() const;
-  void SetState(BOOL bHighlight);
 
   // For BS_OWNERDRAW buttons; the default draws nothing.
   virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
-
-  using CWnd::Create;
 };
 
 // CStatic: the "Static" window class.
@@ -28,8 +25,4 @@ class CStatic : public CWnd {
  public:
   CStatic() = default;
   ~CStatic() override = default;
-
-  BOOL Create(LPCTSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID = 0xFFFF);
-
-  using CWnd::Create;
 };

@@ -113,9 +113,6 @@ constexpr CPoint PointOf(LPARAM l) { return CPoint(GET_X_LPARAM(l), GET_Y_LPARAM
   {WM_NCLBUTTONDBLCLK, 0, 0, 0,                                                                       \
    BP_MSG_THUNK(bp_this->OnNcLButtonDblClk(static_cast<UINT>(wParam), ::bp::mfc::PointOf(lParam)); return 0;)},
 // void OnLButtonDown(UINT nFlags, CPoint point)
-#define ON_WM_LBUTTONDOWN()                                                                       \
-  {WM_LBUTTONDOWN, 0, 0, 0,                                                                       \
-   BP_MSG_THUNK(bp_this->OnLButtonDown(static_cast<UINT>(wParam), ::bp::mfc::PointOf(lParam)); return 0;)},
 // void OnLButtonUp(UINT nFlags, CPoint point)
 #define ON_WM_LBUTTONUP()                                                                       \
   {WM_LBUTTONUP, 0, 0, 0,                                                                       \

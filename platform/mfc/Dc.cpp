@@ -78,22 +78,10 @@ CPoint CDC::SetWindowOrg(int x, int y) {
   return old;
 }
 
-CPoint CDC::GetWindowOrg() const {
-  POINT p{};
-  ::GetWindowOrgEx(m_hDC, &p);
-  return p;
-}
-
 CPoint CDC::SetViewportOrg(int x, int y) {
   POINT old{};
   ::SetViewportOrgEx(m_hDC, x, y, &old);
   return old;
-}
-
-CPoint CDC::GetViewportOrg() const {
-  POINT p{};
-  ::GetViewportOrgEx(m_hDC, &p);
-  return p;
 }
 
 BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop) {
@@ -112,34 +100,13 @@ BOOL CDC::TransparentBlt(int xDest, int yDest, int nDestWidth, int nDestHeight, 
 }
 
 COLORREF CDC::SetTextColor(COLORREF crColor) { return ::SetTextColor(m_hDC, crColor); }
-COLORREF CDC::GetTextColor() const { return ::GetTextColor(m_hDC); }
-COLORREF CDC::SetBkColor(COLORREF crColor) { return ::SetBkColor(m_hDC, crColor); }
 int CDC::SetBkMode(int nBkMode) { return ::SetBkMode(m_hDC, nBkMode); }
-int CDC::GetBkMode() const { return ::GetBkMode(m_hDC); }
 
-BOOL CDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
-  return ::TextOutW(m_hDC, x, y, lpszString, nCount);
-}
-
-BOOL CDC::TextOut(int x, int y, const CString& str) { return TextOut(x, y, str.GetString(), str.GetLength()); }
-
-int CDC::DrawText(LPCTSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
-  return ::DrawTextW(m_hDC, lpszString, nCount, lpRect, nFormat);
-}
+BOOL CDC::TextOut(int x, int y, const CString& str) { return ::TextOutW(m_hDC, x, y, str.GetString(), str.GetLength()); }
 
 int CDC::DrawText(const CString& str, LPRECT lpRect, UINT nFormat) {
-  return DrawText(str.GetString(), str.GetLength(), lpRect, nFormat);
+  return ::DrawTextW(m_hDC, str.GetString(), str.GetLength(), lpRect, nFormat);
 }
-
-CSize CDC::GetTextExtent(LPCTSTR lpszString, int nCount) const {
-  SIZE s{};
-  ::GetTextExtentPoint32W(m_hDC, lpszString, nCount, &s);
-  return s;
-}
-
-CSize CDC::GetTextExtent(const CString& str) const { return GetTextExtent(str.GetString(), str.GetLength()); }
-
-BOOL CDC::GetTextMetrics(LPTEXTMETRICW lpMetrics) const { return ::GetTextMetricsW(m_hDC, lpMetrics); }
 
 BOOL CDC::DrawIcon(int x, int y, HICON hIcon) {
   return ::DrawIconEx(m_hDC, x, y, hIcon, ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0, nullptr,
@@ -147,18 +114,12 @@ BOOL CDC::DrawIcon(int x, int y, HICON hIcon) {
 }
 
 COLORREF CDC::GetPixel(int x, int y) const { return ::GetPixel(m_hDC, x, y); }
-COLORREF CDC::SetPixel(int x, int y, COLORREF crColor) { return ::SetPixel(m_hDC, x, y, crColor); }
-
-void CDC::FillSolidRect(LPCRECT lpRect, COLORREF clr) {
-  if (!lpRect) return;
-  HBRUSH brush = ::CreateSolidBrush(clr);
-  ::FillRect(m_hDC, lpRect, brush);
-  ::DeleteObject(brush);
-}
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr) {
   const RECT r{x, y, x + cx, y + cy};
-  FillSolidRect(&r, clr);
+  HBRUSH brush = ::CreateSolidBrush(clr);
+  ::FillRect(m_hDC, &r, brush);
+  ::DeleteObject(brush);
 }
 
 CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) {

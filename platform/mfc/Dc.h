@@ -38,11 +38,7 @@ class CDC : public CObject {
   int SaveDC();
   BOOL RestoreDC(int nSavedDC);
   CPoint SetWindowOrg(int x, int y);
-  CPoint SetWindowOrg(POINT point) { return SetWindowOrg(point.x, point.y); }
-  CPoint GetWindowOrg() const;
   CPoint SetViewportOrg(int x, int y);
-  CPoint SetViewportOrg(POINT point) { return SetViewportOrg(point.x, point.y); }
-  CPoint GetViewportOrg() const;
 
   BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop);
   BOOL StretchBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, int nSrcWidth,
@@ -51,25 +47,13 @@ class CDC : public CObject {
                       int nSrcWidth, int nSrcHeight, UINT clrTransparent);
 
   COLORREF SetTextColor(COLORREF crColor);
-  COLORREF GetTextColor() const;
-  COLORREF SetBkColor(COLORREF crColor);
   int SetBkMode(int nBkMode);
-  int GetBkMode() const;
-  BOOL TextOut(int x, int y, LPCTSTR lpszString, int nCount);
   BOOL TextOut(int x, int y, const CString& str);
-  int DrawText(LPCTSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat);
   int DrawText(const CString& str, LPRECT lpRect, UINT nFormat);
-  CSize GetTextExtent(LPCTSTR lpszString, int nCount) const;
-  CSize GetTextExtent(const CString& str) const;
-  BOOL GetTextMetrics(LPTEXTMETRICW lpMetrics) const;
 
   // At the system icon size (SM_CXICON x SM_CYICON).
   BOOL DrawIcon(int x, int y, HICON hIcon);
-  BOOL DrawIcon(POINT point, HICON hIcon) { return DrawIcon(point.x, point.y, hIcon); }
   COLORREF GetPixel(int x, int y) const;
-  COLORREF GetPixel(POINT point) const { return GetPixel(point.x, point.y); }
-  COLORREF SetPixel(int x, int y, COLORREF crColor);
-  void FillSolidRect(LPCRECT lpRect, COLORREF clr);
   void FillSolidRect(int x, int y, int cx, int cy, COLORREF clr);
 };
 

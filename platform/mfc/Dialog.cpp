@@ -73,7 +73,7 @@ INT_PTR CDialog::DoModal() {
     return -1;
   }
 
-  if (!m_bEndModal && !IsWindowVisible()) ShowWindow(SW_SHOWNORMAL);
+  if (!m_bEndModal && !::IsWindowVisible(m_hWnd)) ShowWindow(SW_SHOWNORMAL);
   m_bInModalLoop = TRUE;
   RunModalLoop();
   m_bInModalLoop = FALSE;

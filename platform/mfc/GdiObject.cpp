@@ -45,9 +45,6 @@ BOOL CGdiObject::DeleteObject() {
   return ::DeleteObject(Detach());
 }
 
-int CGdiObject::GetObject(int nCount, LPVOID lpObject) const {
-  return m_hObject ? ::GetObjectW(m_hObject, nCount, lpObject) : 0;
-}
 
 CGdiObject* CGdiObject::FromHandle(HGDIOBJ hObject) {
   if (!hObject) return nullptr;
@@ -68,7 +65,7 @@ BOOL CBitmap::CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight) {
 }
 
 int CBitmap::GetBitmap(BITMAP* pBitMap) const {
-  return GetObject(static_cast<int>(sizeof(BITMAP)), pBitMap);
+  return m_hObject ? ::GetObjectW(m_hObject, static_cast<int>(sizeof(BITMAP)), pBitMap) : 0;
 }
 
 CBitmap* CBitmap::FromHandle(HBITMAP hBitmap) {
@@ -80,10 +77,6 @@ CBitmap* CBitmap::FromHandle(HBITMAP hBitmap) {
 BOOL CFont::CreateFontIndirect(const LOGFONTW* lpLogFont) {
   HFONT h = lpLogFont ? ::CreateFontIndirectW(lpLogFont) : nullptr;
   return h ? Attach(h) : FALSE;
-}
-
-int CFont::GetLogFont(LOGFONTW* pLogFont) const {
-  return GetObject(static_cast<int>(sizeof(LOGFONTW)), pLogFont);
 }
 
 CFont* CFont::FromHandle(HFONT hFont) {

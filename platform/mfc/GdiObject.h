@@ -21,7 +21,6 @@ class CGdiObject : public CObject {
   BOOL Attach(HGDIOBJ hObject);
   HGDIOBJ Detach();
   BOOL DeleteObject();
-  int GetObject(int nCount, LPVOID lpObject) const;
 
   static CGdiObject* FromHandle(HGDIOBJ hObject);
 };
@@ -51,7 +50,6 @@ class CFont : public CGdiObject {
   ~CFont() override = default;
 
   BOOL CreateFontIndirect(const LOGFONTW* lpLogFont);
-  int GetLogFont(LOGFONTW* pLogFont) const;
   operator HFONT() const { return static_cast<HFONT>(m_hObject); }  // NOLINT
 
   static CFont* FromHandle(HFONT hFont);

@@ -19,7 +19,6 @@ class CPoint : public POINT {
   constexpr CPoint(POINT p) : POINT(p) {}  // NOLINT
   // From a packed message parameter: signed 16-bit x in the low word, y in the high word.
   explicit constexpr CPoint(LPARAM dwPoint) : POINT{GET_X_LPARAM(dwPoint), GET_Y_LPARAM(dwPoint)} {}
-  constexpr void Offset(int dx, int dy) { x += dx, y += dy; }
   constexpr bool operator==(const POINT& o) const { return x == o.x && y == o.y; }
   constexpr CPoint operator+(SIZE s) const { return CPoint(x + s.cx, y + s.cy); }
   constexpr CPoint operator-(SIZE s) const { return CPoint(x - s.cx, y - s.cy); }
@@ -37,26 +36,8 @@ class CRect : public RECT {
 
   constexpr int Width() const { return right - left; }
   constexpr int Height() const { return bottom - top; }
-  constexpr CSize Size() const { return CSize(Width(), Height()); }
-  constexpr CPoint TopLeft() const { return CPoint(left, top); }
-  constexpr CPoint BottomRight() const { return CPoint(right, bottom); }
-  constexpr CPoint CenterPoint() const { return CPoint((left + right) / 2, (top + bottom) / 2); }
-  constexpr BOOL IsRectEmpty() const { return (right <= left || bottom <= top) ? TRUE : FALSE; }
-  constexpr BOOL IsRectNull() const { return (left == 0 && top == 0 && right == 0 && bottom == 0) ? TRUE : FALSE; }
-  constexpr BOOL PtInRect(POINT p) const { return (p.x >= left && p.x < right && p.y >= top && p.y < bottom) ? TRUE : FALSE; }
-  constexpr void SetRect(int l, int t, int r, int b) { left = l, top = t, right = r, bottom = b; }
-  constexpr void SetRectEmpty() { SetRect(0, 0, 0, 0); }
   constexpr void OffsetRect(int dx, int dy) { left += dx, right += dx, top += dy, bottom += dy; }
   constexpr void OffsetRect(POINT p) { OffsetRect(p.x, p.y); }
-  constexpr void MoveToXY(int x, int y) { OffsetRect(x - left, y - top); }
-  constexpr void InflateRect(int dx, int dy) { left -= dx, right += dx, top -= dy, bottom += dy; }
-  constexpr void InflateRect(int l, int t, int r, int b) { left -= l, top -= t, right += r, bottom += b; }
-  constexpr void DeflateRect(int dx, int dy) { InflateRect(-dx, -dy); }
-  constexpr void DeflateRect(int l, int t, int r, int b) { InflateRect(-l, -t, -r, -b); }
-  constexpr void NormalizeRect() {
-    if (left > right) std::swap(left, right);
-    if (top > bottom) std::swap(top, bottom);
-  }
   constexpr bool operator==(const RECT& o) const {
     return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
   }

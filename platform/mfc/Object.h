@@ -13,7 +13,6 @@ struct CRuntimeClass {
   CObject* (*m_pfnCreateObject)();
   const CRuntimeClass* (*m_pfnGetBaseClass)();
 
-  BOOL IsDerivedFrom(const CRuntimeClass* pBaseClass) const;
   const CRuntimeClass* GetBaseClass() const { return m_pfnGetBaseClass ? m_pfnGetBaseClass() : nullptr; }
 };
 
@@ -35,8 +34,6 @@ class CObject {
  public:
   virtual const CRuntimeClass* GetRuntimeClass() const;
   virtual ~CObject() = default;
-
-  BOOL IsKindOf(const CRuntimeClass* pClass) const;
 
   static const CRuntimeClass classCObject;
 

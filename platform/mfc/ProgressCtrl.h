@@ -10,12 +10,8 @@ class CProgressCtrl : public CWnd {
   CProgressCtrl() = default;
   ~CProgressCtrl() override = default;
 
-  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
   int SetPos(int nPos);  // returns the previous position
   int GetPos() const;
-  void SetRange(short nLower, short nUpper);
   void SetRange32(int nLower, int nUpper);
   void GetRange(int& nLower, int& nUpper) const;
-
-  using CWnd::Create;
 };

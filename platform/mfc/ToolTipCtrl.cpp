@@ -42,10 +42,6 @@ void CToolTipCtrl::UpdateTipText(LPCTSTR lpszText, CWnd* pWnd, UINT_PTR nIDTool)
 
 void CToolTipCtrl::RelayEvent(LPMSG lpMsg) { SendMessage(TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(lpMsg)); }
 
-void CToolTipCtrl::SetDelayTime(UINT nDelay) { SetDelayTime(nDelay, static_cast<int>(TTDT_AUTOMATIC)); }
-
 void CToolTipCtrl::SetDelayTime(DWORD dwDuration, int iTime) {
   SendMessage(TTM_SETDELAYTIME, static_cast<WPARAM>(iTime), MAKELPARAM(static_cast<int>(dwDuration), 0));
 }
-
-void CToolTipCtrl::Activate(BOOL bActivate) { SendMessage(TTM_ACTIVATE, static_cast<WPARAM>(bActivate)); }

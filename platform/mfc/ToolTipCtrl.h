@@ -17,9 +17,5 @@ class CToolTipCtrl : public CWnd {
                UINT_PTR nIDTool = 0);
   void UpdateTipText(LPCTSTR lpszText, CWnd* pWnd, UINT_PTR nIDTool = 0);
   void RelayEvent(LPMSG lpMsg);
-  void SetDelayTime(UINT nDelay);  // TTDT_AUTOMATIC
   void SetDelayTime(DWORD dwDuration, int iTime);
-  void Activate(BOOL bActivate);
-
-  using CWnd::Create;
 };

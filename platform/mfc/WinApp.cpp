@@ -58,11 +58,6 @@ void CWinApp::OnHelp() {}
 
 CWinApp* AfxGetApp() { return g_app.load(); }
 
-CWnd* AfxGetMainWnd() {
-  CWinApp* app = AfxGetApp();
-  return app ? app->m_pMainWnd : nullptr;
-}
-
 HINSTANCE AfxGetInstanceHandle() { return reinterpret_cast<HINSTANCE>(&g_instanceToken); }
 HINSTANCE AfxGetResourceHandle() { return reinterpret_cast<HINSTANCE>(&g_instanceToken); }
 void AfxEnableControlContainer() {}

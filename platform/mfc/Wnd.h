@@ -35,19 +35,12 @@ class CWnd : public CCmdTarget {
 
   // Binds without touching the window procedure; messages do not reach the message map.
   BOOL Attach(HWND hWndNew);
-  HWND Detach();
   // Binds and routes the window's messages through this object; runs PreSubclassWindow first.
   BOOL SubclassWindow(HWND hWnd);
-  BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
-  HWND UnsubclassWindow();
 
-  // Creates the window and subclasses it (PreSubclassWindow runs before Create returns).
-  virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                      CWnd* pParentWnd, UINT nID);
+  // Creates the window and subclasses it (PreSubclassWindow runs before CreateEx returns).
   BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, int x, int y,
                 int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam = nullptr);
-  BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
-                CWnd* pParentWnd, UINT nID, LPVOID lpParam = nullptr);
   virtual BOOL DestroyWindow();
 
   // Messages
@@ -75,18 +68,11 @@ class CWnd : public CCmdTarget {
   void GetClientRect(LPRECT lpRect) const;
   void ScreenToClient(LPPOINT lpPoint) const;
   void ScreenToClient(LPRECT lpRect) const;
-  void ClientToScreen(LPPOINT lpPoint) const;
-  void ClientToScreen(LPRECT lpRect) const;
   void Invalidate(BOOL bErase = TRUE);
   void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE);
-  void UpdateWindow();
   BOOL IsIconic() const;
-  BOOL IsWindowVisible() const;
-  BOOL IsWindowEnabled() const;
-  BOOL EnableWindow(BOOL bEnable = TRUE);
   int SetWindowRgn(HRGN hRgn, BOOL bRedraw);
   DWORD GetStyle() const;
-  DWORD GetExStyle() const;
   // nFlags, when nonzero, are added to SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE.
   BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
   BOOL ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
@@ -96,17 +82,11 @@ class CWnd : public CCmdTarget {
   int GetWindowText(LPTSTR lpszStringBuf, int nMaxCount) const;
   void GetWindowText(CString& rString) const;
   int GetWindowTextLength() const;
-  void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
-  CFont* GetFont() const;
   HICON SetIcon(HICON hIcon, BOOL bBigIcon);
-  HICON GetIcon(BOOL bBigIcon) const;
 
   // Relatives
   CWnd* GetParent() const;
   CWnd* GetDlgItem(int nID) const;
-  int GetDlgCtrlID() const;
-  CWnd* SetCapture();
-  CWnd* SetFocus();
 
   // Dialog data (CDialog calls them; any window may use them).
   virtual void DoDataExchange(CDataExchange* pDX);
@@ -118,20 +98,16 @@ class CWnd : public CCmdTarget {
   afx_msg LRESULT OnNcHitTest(CPoint point);
   afx_msg void OnNcLButtonDown(UINT nHitTest, CPoint point);
   afx_msg void OnNcLButtonDblClk(UINT nHitTest, CPoint point);
-  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
   afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
   afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
   afx_msg void OnMouseMove(UINT nFlags, CPoint point);
   afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg HCURSOR OnQueryDragIcon();
-  afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
 
  protected:
   // Runs after binding and before the window procedure is replaced.
   virtual void PreSubclassWindow();
-  // Runs after the window is gone (WM_NCDESTROY handled) and the object unbound.
-  virtual void PostNcDestroy();
 
   WNDPROC m_pfnSuper = nullptr;  // the window's own procedure, for default processing
 

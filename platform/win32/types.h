@@ -8,9 +8,7 @@ using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using UINT = unsigned int;
-using INT = int;
 using LONG = std::int32_t;
-using ULONG = std::uint32_t;
 using BOOL = int;
 using LONG_PTR = std::intptr_t;
 using ULONG_PTR = std::uintptr_t;
@@ -29,11 +27,8 @@ using LPCSTR = const char*;
 using TCHAR = WCHAR;
 using LPTSTR = LPWSTR;
 using LPCTSTR = LPCWSTR;
-#define _T(x) u##x
-#define TEXT(x) u##x
 
 using LPVOID = void*;
-using LPCVOID = const void*;
 using HANDLE = void*;
 using HGDIOBJ = void*;
 
@@ -52,7 +47,6 @@ BUGPOST_DECLARE_HANDLE(HMENU);
 BUGPOST_DECLARE_HANDLE(HINSTANCE);
 #undef BUGPOST_DECLARE_HANDLE
 using HCURSOR = HICON;
-using HMODULE = HINSTANCE;
 struct _IMAGELIST;
 using HIMAGELIST = _IMAGELIST*;
 
@@ -63,7 +57,6 @@ inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<
 
 #define CALLBACK
 #define WINAPI
-#define APIENTRY
 
 using COLORREF = DWORD;
 constexpr COLORREF RGB(int r, int g, int b) {

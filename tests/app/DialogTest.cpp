@@ -101,7 +101,7 @@ class DialogRun {
   }
   bool Visible(CWnd& w) {
     bool v = false;
-    Run([&] { v = w.IsWindowVisible(); });
+    Run([&] { v = ::IsWindowVisible(w.m_hWnd); });
     return v;
   }
   int ProgressPos() { return static_cast<int>(::SendMessageW(dlg_.m_progress.GetSafeHwnd(), PBM_GETPOS, 0, 0)); }

@@ -130,7 +130,7 @@ TEST(Headless, WaitIdleWaitsForABusyWindowThread) {
   EXPECT_FALSE(bp::headless::WaitIdle(100)) << "the window's thread is busy";
   release = true;
   EXPECT_TRUE(bp::headless::WaitIdle());
-  PostThreadMessageW(GetWindowThreadProcessId(window, nullptr), WM_QUIT, 0, 0);
+  PostMessageW(window, WM_QUIT, 0, 0);
   ui.join();
 }
 

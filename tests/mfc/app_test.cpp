@@ -101,7 +101,6 @@ TEST(WinApp, CommandsReachTheApplicationAndTheLoopEndsWithTheMainWindow) {
   EXPECT_EQ(theApp.appCommands, 1);
   // The window was destroyed by the close; the application let go of it.
   EXPECT_EQ(theApp.m_pMainWnd, nullptr);
-  EXPECT_EQ(AfxGetMainWnd(), nullptr);
   ASSERT_NE(theApp.mainWnd, nullptr);
   EXPECT_EQ(theApp.mainWnd->m_hWnd, nullptr);
   delete theApp.mainWnd;

@@ -1,4 +1,4 @@
-// Run-time class names and IsKindOf along a chain that ends in the framework's classes.
+// Run-time class names along a chain that ends in the framework's classes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,18 +38,6 @@ TEST(RuntimeClass, NamesComeOutAsDeclared) {
   std::string chain;
   for (const CRuntimeClass* c = dlg.GetRuntimeClass(); c; c = c->GetBaseClass()) chain += std::string(c->m_lpszClassName) + ">";
   EXPECT_EQ(chain, "CTestDlgEx>CDialog>CWnd>CCmdTarget>CObject>");
-}
-
-TEST(RuntimeClass, IsKindOf) {
-  CTestBtnEx btn;
-  EXPECT_TRUE(btn.IsKindOf(RUNTIME_CLASS(CButton)));
-  EXPECT_TRUE(btn.IsKindOf(RUNTIME_CLASS(CWnd)));
-  EXPECT_TRUE(btn.IsKindOf(RUNTIME_CLASS(CObject)));
-  EXPECT_FALSE(btn.IsKindOf(RUNTIME_CLASS(CDialog)));
-  EXPECT_FALSE(btn.IsKindOf(RUNTIME_CLASS(CTestDlgEx)));
-  CBitmap bmp;
-  EXPECT_TRUE(bmp.IsKindOf(RUNTIME_CLASS(CGdiObject)));
-  EXPECT_FALSE(bmp.IsKindOf(RUNTIME_CLASS(CFont)));
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST_F(BtnTest, PressedLatchedThroughDragOffUntilRelease) {
 }
 
 TEST_F(BtnTest, SpaceBarPressLatchesUntilNextLeftRelease) {
-  host.Run([&] { host.Dlg().m_btnSend.SetFocus(); });
+  host.Run([&] { ::SetFocus(host.Dlg().m_btnSend.m_hWnd); });
   bp::headless::KeyDown(VK_SPACE);
   EXPECT_EQ(host.Pixel(kFaceX, kFaceY), cells.c[2]);
   bp::headless::KeyUp(VK_SPACE);
@@ -129,7 +129,7 @@ TEST_F(BtnTest, SpaceBarPressLatchesUntilNextLeftRelease) {
 }
 
 TEST_F(BtnTest, DisabledShowsCellThreeWithGreyTextEvenWhenHoveredOrPressed) {
-  host.Run([&] { host.Dlg().m_btnSend.EnableWindow(FALSE); });
+  host.Run([&] { ::EnableWindow(host.Dlg().m_btnSend.m_hWnd, FALSE); });
   EXPECT_EQ(host.Pixel(kFaceX, kFaceY), cells.c[3]);
   EXPECT_EQ(host.Pixel(kTextX, kTextY), ::GetSysColor(COLOR_GRAYTEXT));
   host.Save("ui_button_disabled.png");
@@ -187,7 +187,7 @@ TEST_F(BtnTest, StripOf441ColumnsLeavesLastColumnUnused) {
     IMAGEINFO info{};
     b.m_imgStates.GetImageInfo(3, &info);
     width = info.rcImage.right - info.rcImage.left;
-    b.EnableWindow(FALSE);
+    ::EnableWindow(b.m_hWnd, FALSE);
   });
   EXPECT_EQ(count, 4);
   EXPECT_EQ(width, 110);

@@ -92,7 +92,7 @@ TEST(Gallery, ReportDialogStates) {
   EXPECT_GT(CountNear(host, button, RGB(255, 255, 255), 60), 10) << "button text drawn";
   host.Save("ui_gallery_failed.png");
 
-  host.Run([&] { host.Dlg().m_btnSend.EnableWindow(FALSE); });
+  host.Run([&] { ::EnableWindow(host.Dlg().m_btnSend.m_hWnd, FALSE); });
   EXPECT_GT(CountNear(host, button, RGB(196, 196, 196), 0), 1000) << "disabled cell: " << Hex(host.Pixel(160, 225));
   host.Save("ui_gallery_button_disabled.png");
 }
@@ -110,7 +110,9 @@ TEST(Gallery, CharacterWiderThanTheTextAreaStandsAloneClipped) {
     dc.DrawText(CString(u"测试用汉字来获取宽度"), &rc, DT_CALCRECT | DT_SINGLELINE);
     avg = rc.Width() / 10;
     lh = rc.Height();
-    wide = dc.GetTextExtent(CString(u"‰")).cx;
+    SIZE ext{};
+    ::GetTextExtentPoint32W(dc, u"‰", 1, &ext);
+    wide = ext.cx;
     dc.SelectObject(old);
     s.m_strText = u"‰‰A";
     s.m_clrText = kGrey;

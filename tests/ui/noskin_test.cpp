@@ -32,7 +32,8 @@ TEST(NoSkin, EveryLoaderReportsTheMissingBitmapAndChangesNothing) {
   EXPECT_FALSE(frame);
   EXPECT_FALSE(button);
   EXPECT_FALSE(bar);
-  EXPECT_EQ(WindowRect(host.Hwnd()).Size(), before.Size()) << "the frame keeps its size without a skin";
+  EXPECT_EQ(WindowRect(host.Hwnd()).Width(), before.Width());
+  EXPECT_EQ(WindowRect(host.Hwnd()).Height(), before.Height()) << "the frame keeps its size without a skin";
   EXPECT_EQ(buttonAfter, buttonBefore);
   EXPECT_EQ(bp::headless::FindChild(host.Hwnd(), 50000), nullptr) << "no strip 130: no close button";
   EXPECT_EQ(host.Get<int>([&] { return host.Dlg().m_btnSend.m_imgStates.GetSafeHandle() != nullptr; }), 0);

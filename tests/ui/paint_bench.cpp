@@ -34,8 +34,10 @@ void Repaint(benchmark::State& state, bool controls) {
   }
   // The loop runs on the dialog's thread: each round invalidates everything and paints it now.
   host.Run([&] {
-    for (auto _ : state)
-      ::RedrawWindow(host.Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    for (auto _ : state) {
+      ::InvalidateRect(host.Hwnd(), nullptr, TRUE);
+      ::UpdateWindow(host.Hwnd());
+    }
   });
 }
 
@@ -51,7 +53,10 @@ void BM_LabelPaint(benchmark::State& state) {
   }
   host.Run([&] {
     CStaticEx& s = host.Dlg().m_stMessage;
-    for (auto _ : state) ::RedrawWindow(s.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    for (auto _ : state) {
+      ::InvalidateRect(s.m_hWnd, nullptr, FALSE);
+      ::UpdateWindow(s.m_hWnd);
+    }
   });
 }
 }  // namespace

@@ -1,4 +1,4 @@
-// Dialogs from templates: parsing, dialog units, modal runs ended by EndDialog and by
+// Dialogs from templates: parsing, dialog units, modal runs ended by the dialog procedure and by
 // WM_SYSCOMMAND SC_CLOSE, the keyboard defaults, and a worker's SendMessageW to a control while
 // the modal loop runs. The dialogs run on a UI thread of their own; the test drives it.
 #include <gtest/gtest.h>
@@ -26,6 +26,7 @@ const char kTemplate[] =
     "  CONTROL \"\", 1002, \"msctls_progress32\", WS_VISIBLE | WS_BORDER, 8, 50, 100, 4\n"
     "  CONTROL \"Cancel\", 2, \"Button\", WS_VISIBLE | WS_TABSTOP, 60, 8, 40, 14, 0x4\n"
     "END\n";
+constexpr int kTemplateId = 900;
 
 TEST(DialogTemplate, ParsesStatementsAndControls) {
   bp::user::DialogTemplate t;
@@ -80,6 +81,12 @@ struct ModalRun {
 };
 ModalRun* g_run = nullptr;
 
+// Ends the run after the current message (the queue is woken in case it is empty).
+void End(HWND h, INT_PTR result) {
+  g_run->result = result;
+  PostMessageW(h, WM_NULL, 0, 0);
+}
+
 INT_PTR CALLBACK TestDlgProc(HWND h, UINT m, WPARAM w, LPARAM) {
   switch (m) {
     case WM_INITDIALOG:
@@ -90,17 +97,25 @@ INT_PTR CALLBACK TestDlgProc(HWND h, UINT m, WPARAM w, LPARAM) {
       g_run->commands++;
       g_run->lastCommand = LOWORD(w);
       if (LOWORD(w) == 1000) g_run->sends++;
-      if (LOWORD(w) == IDCANCEL) EndDialog(h, IDCANCEL);
+      if (LOWORD(w) == IDCANCEL) End(h, IDCANCEL);
       if (LOWORD(w) == 1000 && g_run->hideOnSend) ShowWindow(GetDlgItem(h, 1000), SW_HIDE);
-      if (LOWORD(w) == 1000 && g_run->endOnSend) EndDialog(h, 7);
+      if (LOWORD(w) == 1000 && g_run->endOnSend) End(h, 7);
       return TRUE;
   }
   return FALSE;
 }
 
 DWORD ModalThread(LPVOID) {
-  g_run->result = DialogBoxIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(kTemplate), nullptr,
-                                          TestDlgProc, 0);
+  // A modal run as the framework's dialog makes it: the dialog manager sees each message first.
+  HWND d = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(kTemplateId), nullptr, TestDlgProc, 0);
+  MSG m;
+  while (IsWindow(d) && g_run->result == -100 && GetMessageW(&m, nullptr, 0, 0)) {
+    if (!IsDialogMessageW(d, &m)) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+  }
+  if (IsWindow(d)) DestroyWindow(d);
   g_run->done = true;
   return 0;
 }
@@ -110,6 +125,7 @@ class ModalTest : public ::testing::Test {
   void SetUp() override {
     hl::Use();
     hl::MovePointer(5000, 5000);
+    bp::res::Add(RT_DIALOG, kTemplateId, reinterpret_cast<const std::uint8_t*>(kTemplate), sizeof(kTemplate));
     g_run = &run;
   }
   void Start() {
@@ -156,7 +172,8 @@ TEST_F(ModalTest, ControlsComeFromTheTemplateInDialogUnits) {
   EXPECT_EQ(std::u16string(cls), u"msctls_progress32");
   EXPECT_EQ(LOWORD(static_cast<DWORD_PTR>(SendMessageW(d, DM_GETDEFID, 0, 0))), 1000);
   EXPECT_EQ(HIWORD(static_cast<DWORD_PTR>(SendMessageW(d, DM_GETDEFID, 0, 0))), DC_HASDEFID);
-  // Every control has the dialog font, and sits where MapDialogRect puts its template rectangle.
+  // Every control has the dialog font, and sits where the font's dialog units put its template
+  // rectangle: a quarter of the average Latin letter across, an eighth of the cell height down.
   HFONT font = reinterpret_cast<HFONT>(SendMessageW(d, WM_GETFONT, 0, 0));
   ASSERT_TRUE(font);
   EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(b, WM_GETFONT, 0, 0)), font);
@@ -164,8 +181,17 @@ TEST_F(ModalTest, ControlsComeFromTheTemplateInDialogUnits) {
   GetObjectW(font, sizeof(lf), &lf);
   EXPECT_EQ(std::u16string(lf.lfFaceName), u"Bugpost Test");
   EXPECT_EQ(lf.lfHeight, -12);
-  RECT du{8, 30, 108, 40};
-  MapDialogRect(d, &du);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SIZE letters{};
+  GetTextExtentPoint32W(dc, u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &letters);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  const int bx = (letters.cx / 26 + 1) / 2, by = tm.tmHeight;
+  auto map = [&](RECT r) { return RECT{MulDiv(r.left, bx, 4), MulDiv(r.top, by, 8), MulDiv(r.right, bx, 4), MulDiv(r.bottom, by, 8)}; };
+  const RECT du = map(RECT{8, 30, 108, 40});
   RECT dr, sr;
   GetWindowRect(d, &dr);
   GetWindowRect(GetDlgItem(d, 1001), &sr);
@@ -173,8 +199,7 @@ TEST_F(ModalTest, ControlsComeFromTheTemplateInDialogUnits) {
   EXPECT_EQ(sr.top - dr.top, du.top);
   EXPECT_EQ(sr.right - sr.left, du.right - du.left);
   EXPECT_GT(du.left, 8) << "dialog units are larger than pixels with a 12-pixel font";
-  RECT dlgDu{10, 20, 210, 120};
-  MapDialogRect(d, &dlgDu);
+  const RECT dlgDu = map(RECT{10, 20, 210, 120});
   EXPECT_EQ(dr.left, dlgDu.left);
   EXPECT_EQ(dr.right - dr.left, dlgDu.right - dlgDu.left);
   EXPECT_EQ(GetFocus(), nullptr) << "focus is per thread: the test thread has none";

@@ -201,8 +201,6 @@ TEST_F(PaintTest, WindowRegionShapesThePictureAndThePointer) {
   ASSERT_TRUE(bp::headless::WaitIdle());
   EXPECT_EQ(bp::headless::Pixel(t, 0, 0), CLR_INVALID);
   EXPECT_EQ(bp::headless::Pixel(t, 1, 0), RGB(255, 0, 0));
-  EXPECT_EQ(WindowFromPoint(POINT{0, 0}), nullptr);
-  EXPECT_EQ(WindowFromPoint(POINT{1, 0}), t);
   DestroyWindow(t);
 }
 

@@ -53,26 +53,10 @@ HWND FirstTabStop(HWND dlg) { return GetNextDlgTabItem(dlg, nullptr, FALSE); }
 
 }  // namespace
 
-namespace bp::user {
+namespace {
 
-bool IsDialogEnded(HWND dialog, INT_PTR* result) {
-  Guard g(Lock());
-  Window* w = DialogWindow(dialog);
-  if (!w) {
-    if (result) *result = -1;
-    return true;  // a dialog that is gone ends any loop over it
-  }
-  if (w->dialogEnded && result) *result = w->dialogResult;
-  return w->dialogEnded;
-}
-
-}  // namespace bp::user
-
-HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND parent, DLGPROC proc,
-                                LPARAM initParam) {
+HWND CreateFromTemplate(HINSTANCE instance, const char* text, HWND parent, DLGPROC proc, LPARAM initParam) {
   RegisterBuiltinClasses();
-  if (!dialogTemplate) return nullptr;
-  auto text = reinterpret_cast<const char*>(dialogTemplate);
   DialogTemplate t;
   std::string error;
   if (!ParseDialogTemplate(std::string_view(text, DialogTemplateLength(text)), &t, &error)) {
@@ -134,8 +118,6 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTempla
     w->dialogFont = font;
     w->ownsDialogFont = ownsFont;
     w->defId = defId;
-    w->baseUnitX = base.cx;
-    w->baseUnitY = base.cy;
   }
   SetWindowLongPtrW(dlg, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
   if (t.style & DS_SETFONT) SendMessageW(dlg, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -158,6 +140,8 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTempla
   return dlg;
 }
 
+}  // namespace
+
 HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc, LPARAM initParam) {
   if (!IS_INTRESOURCE(templateName)) return nullptr;
   auto data = bp::res::Find(RT_DIALOG, static_cast<int>(reinterpret_cast<ULONG_PTR>(templateName)));
@@ -166,58 +150,7 @@ HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, D
     return nullptr;
   }
   // Resources end with a NUL byte, which also ends the template's text.
-  return CreateDialogIndirectParamW(instance, reinterpret_cast<LPCDLGTEMPLATEW>(data.data()), parent, proc, initParam);
-}
-
-INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate, HWND parent, DLGPROC proc,
-                                LPARAM initParam) {
-  HWND owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
-  bool ownerWasEnabled = owner && IsWindowEnabled(owner);
-  if (ownerWasEnabled) EnableWindow(owner, FALSE);
-  HWND dlg = CreateDialogIndirectParamW(instance, dialogTemplate, parent, proc, initParam);
-  INT_PTR result = -1;
-  if (dlg) {
-    if (!IsDialogEnded(dlg, nullptr) && !IsWindowVisible(dlg)) ShowWindow(dlg, SW_SHOW);
-    MSG msg;
-    while (!IsDialogEnded(dlg, &result)) {
-      if (!GetMessageW(&msg, nullptr, 0, 0)) {
-        PostQuitMessage(static_cast<int>(msg.wParam));  // the caller's loop ends too
-        break;
-      }
-      if (!IsDialogMessageW(dlg, &msg)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      }
-    }
-    IsDialogEnded(dlg, &result);
-    if (IsWindow(dlg)) DestroyWindow(dlg);
-  }
-  if (ownerWasEnabled && IsWindow(owner)) {
-    EnableWindow(owner, TRUE);
-    SetActiveWindow(owner);
-  }
-  return result;
-}
-
-INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc, LPARAM initParam) {
-  if (!IS_INTRESOURCE(templateName)) return -1;
-  auto data = bp::res::Find(RT_DIALOG, static_cast<int>(reinterpret_cast<ULONG_PTR>(templateName)));
-  if (data.empty()) return -1;
-  return DialogBoxIndirectParamW(instance, reinterpret_cast<LPCDLGTEMPLATEW>(data.data()), parent, proc, initParam);
-}
-
-BOOL EndDialog(HWND dialog, INT_PTR result) {
-  Guard g(Lock());
-  Window* w = DialogWindow(dialog);
-  if (!w) return FALSE;
-  w->dialogEnded = true;
-  w->dialogResult = result;
-  // Whatever loop runs the dialog looks again.
-  MSG m;
-  m.hwnd = dialog;
-  m.message = WM_NULL;
-  Enqueue(w->queue.get(), m);
-  return TRUE;
+  return CreateFromTemplate(instance, reinterpret_cast<const char*>(data.data()), parent, proc, initParam);
 }
 
 LRESULT DefDlgProcW(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -302,38 +235,6 @@ int GetDlgCtrlID(HWND hwnd) {
   return w && w->parent ? static_cast<int>(w->id) : 0;
 }
 
-LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam) {
-  HWND c = GetDlgItem(dialog, id);
-  return c ? SendMessageW(c, msg, wParam, lParam) : 0;
-}
-
-BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text) {
-  HWND c = GetDlgItem(dialog, id);
-  return c ? SetWindowTextW(c, text) : FALSE;
-}
-
-BOOL MapDialogRect(HWND dialog, LPRECT rect) {
-  if (!rect) return FALSE;
-  int bx, by;
-  {
-    Guard g(Lock());
-    Window* w = DialogWindow(dialog);
-    if (!w) return FALSE;
-    bx = w->baseUnitX;
-    by = w->baseUnitY;
-  }
-  rect->left = MulDiv(rect->left, bx, 4);
-  rect->right = MulDiv(rect->right, bx, 4);
-  rect->top = MulDiv(rect->top, by, 8);
-  rect->bottom = MulDiv(rect->bottom, by, 8);
-  return TRUE;
-}
-
-LONG GetDialogBaseUnits() {
-  static const SIZE s = BaseUnits(static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
-  return static_cast<LONG>(MAKELPARAM(s.cx, s.cy));
-}
-
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
   std::vector<HWND> stops;
   {
@@ -380,10 +281,7 @@ BOOL IsDialogMessageW(HWND dlg, LPMSG msg) {
       }
       // A hidden or disabled default button cannot be pressed from the keyboard either: the
       // report dialog hides its send button while a report goes out.
-      if (ctl && (!IsWindowVisible(ctl) || !IsWindowEnabled(ctl))) {
-        MessageBeep(0);
-        return TRUE;
-      }
+      if (ctl && (!IsWindowVisible(ctl) || !IsWindowEnabled(ctl))) return TRUE;
       Command(dlg, id, ctl);
       return TRUE;
     } else if (!wantsAll && key == VK_ESCAPE) {

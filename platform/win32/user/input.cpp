@@ -397,13 +397,6 @@ HWND SetActiveWindow(HWND hwnd) {
   return old;
 }
 
-HWND GetForegroundWindow() {
-  Guard g(Lock());
-  return Find(Input().foreground) ? Input().foreground : nullptr;
-}
-
-BOOL SetForegroundWindow(HWND hwnd) { return SetActiveWindow(hwnd) || GetActiveWindow() == hwnd; }
-
 BOOL GetCursorPos(LPPOINT point) {
   if (!point) return FALSE;
   Guard g(Lock());
@@ -415,7 +408,6 @@ short GetKeyState(int vk) {
   Guard g(Lock());
   return Input().keys[vk & 0xFF] ? static_cast<short>(0x8000) : 0;
 }
-short GetAsyncKeyState(int vk) { return GetKeyState(vk); }
 
 BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT tme) {
   if (!tme || tme->cbSize < sizeof(TRACKMOUSEEVENT)) return FALSE;

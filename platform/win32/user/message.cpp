@@ -79,7 +79,6 @@ void WaitForWork(Guard& g, ThreadQueue* q, std::uint64_t deadline) {
 
 }  // namespace
 
-
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc = nullptr;
   {
@@ -132,7 +131,6 @@ bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags, bool wait) {
       if (!Matches(it->msg, filter, lo, hi)) continue;
       *out = it->msg;
       if (remove) q->posted.erase(it);
-      q->lastMessage = *out;
       return true;
     }
     if (restart) continue;
@@ -144,27 +142,19 @@ bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags, bool wait) {
       return true;
     }
     bool paintWanted = (lo == 0 && hi == 0) || (WM_PAINT >= lo && WM_PAINT <= hi);
-    if (paintWanted && TakePaintMessage(g, q, filter, out)) {
-      q->lastMessage = *out;
-      return true;
-    }
+    if (paintWanted && TakePaintMessage(g, q, filter, out)) return true;
     PresentPending(g, q);
     if (!q->sent.empty() || !q->posted.empty()) continue;
     CheckHover(q);
     if (!q->posted.empty()) continue;
     if ((lo == 0 && hi == 0) || (WM_TIMER >= lo && WM_TIMER <= hi)) {
-      if (TakeTimerMessage(g, q, filter, remove, out)) {
-        q->lastMessage = *out;
-        return true;
-      }
+      if (TakeTimerMessage(g, q, filter, remove, out)) return true;
       if (!q->sent.empty() || !q->posted.empty()) continue;
     }
     if (!wait) return false;
     WaitForWork(g, q, NextDeadline(q));
   }
 }
-
-bool InSendFromOtherThread() { return t_inSend > 0; }
 
 }  // namespace bp::user
 
@@ -305,17 +295,3 @@ void PostQuitMessage(int exitCode) {
   q->quitCode = exitCode;
   Wake(q.get());
 }
-
-DWORD GetMessageTime() {
-  auto q = CurrentQueue();
-  Guard g(Lock());
-  return q->lastMessage.time;
-}
-
-DWORD GetMessagePos() {
-  auto q = CurrentQueue();
-  Guard g(Lock());
-  return static_cast<DWORD>(MAKELPARAM(q->lastMessage.pt.x, q->lastMessage.pt.y));
-}
-
-BOOL InSendMessage() { return InSendFromOtherThread() ? TRUE : FALSE; }

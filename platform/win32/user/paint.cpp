@@ -171,28 +171,6 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   return TRUE;
 }
 
-BOOL ValidateRect(HWND hwnd, const RECT* rect) {
-  Guard g(Lock());
-  Window* w = Find(hwnd);
-  if (!w) return FALSE;
-  // The update area is kept as one rectangle: it goes when the validated part covers it.
-  if (!rect || (rect->left <= w->update.left && rect->top <= w->update.top && rect->right >= w->update.right &&
-                rect->bottom >= w->update.bottom)) {
-    w->dirty = false;
-    w->erase = false;
-    w->update = RECT{};
-  }
-  return TRUE;
-}
-
-BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
-  Guard g(Lock());
-  Window* w = Find(hwnd);
-  if (!w) return FALSE;
-  if (rect) *rect = w->dirty ? w->update : RECT{};
-  return w->dirty ? TRUE : FALSE;
-}
-
 HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
   if (!ps) return nullptr;
   bool erase;
@@ -229,8 +207,6 @@ HDC GetDC(HWND hwnd) {
   WindowDCs()[dc] = hwnd;
   return dc;
 }
-
-HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
 
 int ReleaseDC(HWND, HDC dc) {
   if (!dc) return 0;
@@ -273,13 +249,4 @@ BOOL UpdateWindow(HWND hwnd) {
     Guard g(Lock());
     if (Window* d = Find(next); d && d->dirty) return TRUE;  // a window that does not paint
   }
-}
-
-BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
-  RECT box;
-  if (region && GetRgnBox(region, &box) != 0) rect = &box;
-  if (flags & RDW_INVALIDATE) InvalidateRect(hwnd, rect, (flags & RDW_ERASE) ? TRUE : FALSE);
-  if (flags & RDW_VALIDATE) ValidateRect(hwnd, rect);
-  if (flags & RDW_UPDATENOW) UpdateWindow(hwnd);
-  return TRUE;
 }

@@ -9,7 +9,7 @@ namespace bp::user {
 namespace {
 
 struct ProgressData : ControlData {
-  int low = 0, high = 100, pos = 0, step = 10;
+  int low = 0, high = 100, pos = 0;
   int Clamp(int p) const { return std::clamp(p, std::min(low, high), std::max(low, high)); }
 };
 
@@ -38,19 +38,6 @@ LRESULT CALLBACK ProgressProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case PBM_SETPOS: return SetPos(h, d, static_cast<int>(w));
     case PBM_GETPOS: return d->pos;
-    case PBM_DELTAPOS: return SetPos(h, d, d->pos + static_cast<int>(w));
-    case PBM_SETSTEP: {
-      int old = d->step;
-      d->step = static_cast<int>(w);
-      return old;
-    }
-    case PBM_STEPIT: {
-      int next = d->pos + d->step;
-      if (next > std::max(d->low, d->high)) next = std::min(d->low, d->high) + (next - std::max(d->low, d->high));
-      return SetPos(h, d, next);
-    }
-    // The 16-bit form takes both ends as unsigned words, as the classic control does.
-    case PBM_SETRANGE: return SetRange(h, d, LOWORD(static_cast<DWORD_PTR>(l)), HIWORD(static_cast<DWORD_PTR>(l)));
     case PBM_SETRANGE32: return SetRange(h, d, static_cast<int>(w), static_cast<int>(l));
     case PBM_GETRANGE:
       if (auto* r = reinterpret_cast<PBRANGE*>(l)) {

@@ -98,7 +98,6 @@ struct ThreadQueue {
   UINT lastClickMessage = 0;
   std::uint64_t lastClickTime = 0;
   POINT lastClickPoint;
-  MSG lastMessage;  // for GetMessageTime/GetMessagePos
   std::uint64_t lastPump = 0;  // when the backend last read native events on this thread
 };
 
@@ -128,12 +127,10 @@ struct Window {
   bool destroying = false;
   std::unique_ptr<ControlData> control;
   // dialogs
-  bool isDialog = false, dialogEnded = false;
-  INT_PTR dialogResult = 0;
+  bool isDialog = false;
   HFONT dialogFont = nullptr;
   bool ownsDialogFont = false;
   int defId = 0;
-  int baseUnitX = 0, baseUnitY = 0;
   HWND lastFocus = nullptr;
 
   bool IsTopLevel() const { return parent == nullptr && !messageOnly; }

@@ -48,11 +48,6 @@ HCURSOR SetCursor(HCURSOR cursor) {
   return old;
 }
 
-HCURSOR GetCursor() {
-  Guard g(Lock());
-  return Input().cursor;
-}
-
 int GetSystemMetrics(int index) {
   switch (index) {
     case SM_CMONITORS:
@@ -87,28 +82,12 @@ BOOL SystemParametersInfoW(UINT action, UINT, LPVOID data, UINT) {
   }
 }
 
-void MessageBeep(UINT) {}
-
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc) {
   if (!icc || icc->dwSize != sizeof(INITCOMMONCONTROLSEX)) return FALSE;
   RegisterBuiltinClasses();
   return TRUE;
 }
-void InitCommonControls() { RegisterBuiltinClasses(); }
-BOOL TrackMouseEvent(LPTRACKMOUSEEVENT tme) { return _TrackMouseEvent(tme); }
 
-BOOL SetRect(LPRECT r, int left, int top, int right, int bottom) {
-  if (!r) return FALSE;
-  *r = RECT{left, top, right, bottom};
-  return TRUE;
-}
-BOOL SetRectEmpty(LPRECT r) { return SetRect(r, 0, 0, 0, 0); }
-BOOL CopyRect(LPRECT dst, const RECT* src) {
-  if (!dst || !src) return FALSE;
-  *dst = *src;
-  return TRUE;
-}
-BOOL IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
 BOOL PtInRect(const RECT* r, POINT p) {
   return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
 }
@@ -127,26 +106,6 @@ BOOL InflateRect(LPRECT r, int dx, int dy) {
   r->top -= dy;
   r->bottom += dy;
   return TRUE;
-}
-BOOL IntersectRect(LPRECT dst, const RECT* a, const RECT* b) {
-  if (!dst || !a || !b) return FALSE;
-  RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right), std::min(a->bottom, b->bottom)};
-  if (IsRectEmpty(&r)) {
-    *dst = RECT{};
-    return FALSE;
-  }
-  *dst = r;
-  return TRUE;
-}
-BOOL UnionRect(LPRECT dst, const RECT* a, const RECT* b) {
-  if (!dst || !a || !b) return FALSE;
-  if (IsRectEmpty(a)) *dst = IsRectEmpty(b) ? RECT{} : *b;
-  else if (IsRectEmpty(b)) *dst = *a;
-  else *dst = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right), std::max(a->bottom, b->bottom)};
-  return !IsRectEmpty(dst);
-}
-BOOL EqualRect(const RECT* a, const RECT* b) {
-  return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
 }
 int MulDiv(int number, int numerator, int denominator) {
   if (denominator == 0) return -1;

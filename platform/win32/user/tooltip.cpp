@@ -32,7 +32,6 @@ struct TipData : ControlData {
   int current = -1;        // tool under the pointer
   bool shown = false;
   bool suppressed = false; // a click hid it; stays hidden until the pointer moves to another tool
-  bool active = true;
   HFONT font = nullptr;
   std::u16string text;
 };
@@ -88,7 +87,7 @@ void Hide(HWND h, TipData* d) {
 HFONT TipFont(TipData* d) { return ControlFont(d->font); }
 
 void Show(HWND h, TipData* d) {
-  if (d->current < 0 || d->current >= static_cast<int>(d->tools.size()) || !d->active) return;
+  if (d->current < 0 || d->current >= static_cast<int>(d->tools.size())) return;
   d->text = TextOf(h, d->tools[static_cast<std::size_t>(d->current)]);
   if (d->text.empty()) {
     Hide(h, d);
@@ -183,20 +182,6 @@ LRESULT CALLBACK TooltipProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       else d->tools.push_back(t);
       return TRUE;
     }
-    case TTM_DELTOOLW: {
-      auto* ti = reinterpret_cast<TOOLINFOW*>(l);
-      if (!ti) return 0;
-      int i = FindTool(d, ti->hwnd, ti->uId);
-      if (i < 0) return 0;
-      if (i == d->current) {
-        d->current = -1;
-        Hide(h, d);
-      } else if (i < d->current) {
-        --d->current;
-      }
-      d->tools.erase(d->tools.begin() + i);
-      return 0;
-    }
     case TTM_UPDATETIPTEXTW: {
       auto* ti = reinterpret_cast<TOOLINFOW*>(l);
       if (!ti) return 0;
@@ -206,29 +191,16 @@ LRESULT CALLBACK TooltipProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (d->shown && i == d->current) Show(h, d);
       return 0;
     }
-    case TTM_NEWTOOLRECTW: {
-      auto* ti = reinterpret_cast<TOOLINFOW*>(l);
-      if (!ti) return 0;
-      int i = FindTool(d, ti->hwnd, ti->uId);
-      if (i >= 0) d->tools[static_cast<std::size_t>(i)].rect = ti->rect;
-      return 0;
-    }
     case TTM_GETTOOLCOUNT: return static_cast<LRESULT>(d->tools.size());
-    case TTM_GETTOOLINFOW:
     case TTM_GETTEXTW: {
       auto* ti = reinterpret_cast<TOOLINFOW*>(l);
       if (!ti) return FALSE;
       int i = FindTool(d, ti->hwnd, ti->uId);
       if (i < 0) return FALSE;
       const Tool& t = d->tools[static_cast<std::size_t>(i)];
-      if (msg == TTM_GETTOOLINFOW) {
-        ti->uFlags = t.flags;
-        ti->rect = t.rect;
-        ti->lParam = t.lParam;
-      }
       if (ti->lpszText && !IS_INTRESOURCE(ti->lpszText) && ti->lpszText != LPSTR_TEXTCALLBACKW) {
-        // TTM_GETTEXTW gives the buffer size in wParam; without it, 80 characters as classically.
-        std::size_t room = msg == TTM_GETTEXTW && w ? w : 80;
+        // The buffer size comes in wParam; without it, 80 characters as classically.
+        std::size_t room = w ? w : 80;
         std::size_t n = std::min(t.text.size(), room - 1);
         std::copy_n(t.text.data(), n, ti->lpszText);
         ti->lpszText[n] = 0;
@@ -236,25 +208,15 @@ LRESULT CALLBACK TooltipProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return TRUE;
     }
     case TTM_SETDELAYTIME: {
+      // Only the automatic form: the others' delays follow from it.
+      if (w != TTDT_AUTOMATIC) return 0;
       int ms = static_cast<short>(LOWORD(static_cast<DWORD_PTR>(l)));
-      switch (w) {
-        case TTDT_AUTOMATIC:
-          if (ms < 0) ms = 500;
-          d->initial = ms;
-          d->autopop = ms * 10;
-          d->reshow = ms / 5;
-          break;
-        case TTDT_INITIAL: d->initial = ms < 0 ? 500 : ms; break;
-        case TTDT_AUTOPOP: d->autopop = ms < 0 ? 5000 : ms; break;
-        case TTDT_RESHOW: d->reshow = ms < 0 ? 100 : ms; break;
-      }
+      if (ms < 0) ms = 500;
+      d->initial = ms;
+      d->autopop = ms * 10;
+      d->reshow = ms / 5;
       return 0;
     }
-    case TTM_ACTIVATE:
-      d->active = w != 0;
-      if (!d->active) Hide(h, d);
-      return 0;
-    case TTM_POP: Hide(h, d); return 0;
     case TTM_RELAYEVENT:
       if (auto* m = reinterpret_cast<MSG*>(l)) Relay(h, d, *m);
       return 0;

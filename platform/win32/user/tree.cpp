@@ -47,18 +47,6 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
   return nullptr;
 }
 
-HWND SetParent(HWND child, HWND newParent) {
-  Guard g(Lock());
-  Window* w = Find(child);
-  Window* p = newParent ? Find(newParent) : nullptr;
-  if (!w || (newParent && !p)) return nullptr;
-  HWND old = w->parent;
-  if (old) std::erase(Find(old)->children, child);
-  w->parent = newParent;
-  if (p) p->children.push_back(child);
-  return old;
-}
-
 BOOL IsChild(HWND parent, HWND hwnd) {
   Guard g(Lock());
   for (Window* w = Find(hwnd); w && w->parent; w = Find(w->parent))
@@ -272,49 +260,6 @@ BOOL ClientToScreen(HWND hwnd, LPPOINT point) {
   return TRUE;
 }
 
-int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
-  Guard g(Lock());
-  POINT a{0, 0}, b{0, 0};
-  if (from)
-    if (Window* w = Find(from)) a = ClientOrigin(w);
-  if (to)
-    if (Window* w = Find(to)) b = ClientOrigin(w);
-  int dx = a.x - b.x, dy = a.y - b.y;
-  for (UINT i = 0; i < count; ++i) {
-    points[i].x += dx;
-    points[i].y += dy;
-  }
-  return MAKELPARAM(dx, dy);
-}
-
-HWND ChildWindowFromPoint(HWND parent, POINT p) {
-  Guard g(Lock());
-  Window* w = Find(parent);
-  if (!w) return nullptr;
-  int cw = w->rect.right - w->rect.left, ch = w->rect.bottom - w->rect.top;
-  if (p.x < 0 || p.y < 0 || p.x >= cw || p.y >= ch) return nullptr;
-  for (HWND c : w->children) {
-    Window* cwnd = Find(c);
-    if (cwnd && (cwnd->style & WS_VISIBLE) && p.x >= cwnd->rect.left && p.x < cwnd->rect.right &&
-        p.y >= cwnd->rect.top && p.y < cwnd->rect.bottom)
-      return c;
-  }
-  return parent;
-}
-
-HWND WindowFromPoint(POINT p) {
-  HWND top = TopLevelAt(p);
-  if (!top) return nullptr;
-  HWND cur = top;
-  for (;;) {
-    POINT c = p;
-    ScreenToClient(cur, &c);
-    HWND next = ChildWindowFromPoint(cur, c);
-    if (!next || next == cur) return cur;
-    cur = next;
-  }
-}
-
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
   return SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : u"")) ? TRUE : FALSE;
 }
@@ -325,33 +270,6 @@ int GetWindowTextW(HWND hwnd, LPWSTR buffer, int maxCount) {
 }
 
 int GetWindowTextLengthW(HWND hwnd) { return static_cast<int>(SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0)); }
-
-HWND GetDesktopWindow() {
-  static const HWND desktop = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0x8));
-  return desktop;
-}
-
-HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
-  std::vector<HWND> tops;
-  {
-    Guard g(Lock());
-    tops = TopLevels();
-  }
-  for (HWND h : tops) {
-    WCHAR buf[256];
-    if (className && !IS_INTRESOURCE(className)) {
-      GetClassNameW(h, buf, 256);
-      if (std::u16string(buf) != className) continue;
-    }
-    if (windowName) {
-      Guard g(Lock());
-      Window* w = Find(h);
-      if (!w || w->text != windowName) continue;
-    }
-    return h;
-  }
-  return nullptr;
-}
 
 namespace bp::user {
 

@@ -98,33 +98,6 @@ ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
   return wc ? RegisterClassInternal(*wc) : 0;
 }
 
-BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
-  Guard g(Lock());
-  auto c = FindClass(className);
-  if (!c) return FALSE;
-  for (auto& [h, w] : Windows())
-    if (w->cls == c) return FALSE;
-  Classes().erase(Lower(c->name));
-  return TRUE;
-}
-
-BOOL GetClassInfoExW(HINSTANCE, LPCWSTR className, WNDCLASSEXW* wc) {
-  RegisterBuiltinClasses();
-  Guard g(Lock());
-  auto c = FindClass(className);
-  if (!c || !wc) return FALSE;
-  wc->style = c->style;
-  wc->lpfnWndProc = c->proc;
-  wc->cbClsExtra = 0;
-  wc->cbWndExtra = c->cbWndExtra;
-  wc->hIcon = c->icon;
-  wc->hIconSm = c->iconSmall;
-  wc->hCursor = c->cursor;
-  wc->hbrBackground = c->background;
-  wc->lpszClassName = className;
-  return TRUE;
-}
-
 int GetClassNameW(HWND hwnd, LPWSTR buffer, int maxCount) {
   auto c = ClassOf(hwnd);
   if (!c || !buffer || maxCount <= 0) return 0;
@@ -293,18 +266,6 @@ BOOL IsWindow(HWND hwnd) {
   return Find(hwnd) != nullptr;
 }
 
-DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
-  Guard g(Lock());
-  Window* w = Find(hwnd);
-  if (!w) return 0;
-  if (processId) *processId = static_cast<DWORD>(getpid());
-  return w->queue->threadId;
-}
-
-LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return proc ? proc(hwnd, msg, wParam, lParam) : 0;
-}
-
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
   Guard g(Lock());
   Window* w = Find(hwnd);
@@ -360,11 +321,4 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
       std::memcpy(w->extra.data() + index, &value, sizeof(value));
   }
   return old;
-}
-
-LONG GetWindowLongW(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLongPtrW(hwnd, index)); }
-LONG SetWindowLongW(HWND hwnd, int index, LONG value) {
-  LONG_PTR v = value;
-  if (index == GWL_STYLE || index == GWL_EXSTYLE) v = static_cast<LONG_PTR>(static_cast<DWORD>(value));
-  return static_cast<LONG>(SetWindowLongPtrW(hwnd, index, v));
 }
