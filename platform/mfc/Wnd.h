@@ -61,6 +61,7 @@ class CWnd : public CCmdTarget {
 
   // Geometry and state
   BOOL ShowWindow(int nCmdShow);
+  CWnd* SetFocus();
   void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
   void MoveWindow(LPCRECT lpRect, BOOL bRepaint = TRUE);
   BOOL SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);

@@ -397,6 +397,11 @@ HWND SetActiveWindow(HWND hwnd) {
   return old;
 }
 
+HWND GetForegroundWindow() {
+  Guard g(Lock());
+  return Find(Input().foreground) ? Input().foreground : nullptr;
+}
+
 BOOL GetCursorPos(LPPOINT point) {
   if (!point) return FALSE;
   Guard g(Lock());
