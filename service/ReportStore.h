@@ -51,6 +51,10 @@ class ReportStore {
   // the staging is gone either way. Replay: a report with the same signature and the same two
   // file digests is stored already.
   virtual CommitResult Commit(const StagedUpload& upload, ReportRecord record) = 0;
+  // Commit without blocking the caller: `done` runs exactly once, on a thread of the store, when
+  // the answer may go out. For a server that suspends the connection meanwhile.
+  using CommitDone = std::function<void(CommitResult)>;
+  virtual void CommitAsync(const StagedUpload& upload, ReportRecord record, CommitDone done) = 0;
   // Drops a refused or broken upload; safe on a partly written or already removed staging.
   virtual void Abort(const StagedUpload& upload) = 0;
 
@@ -62,6 +66,7 @@ class ReportStore {
   // unknown id. For the server to read, never to show to a client.
   virtual std::string FilePath(const std::string& id, const std::string& file) = 0;
 
+  // Bytes of stored files as counted at start plus what this instance stored since.
   virtual std::uint64_t StoredBytes() = 0;
 };
 
