@@ -26,7 +26,7 @@ namespace {
 
 // Threads that sync staged files. They mostly wait on the disk, and the kernel folds concurrent
 // syncs into one journal commit, so more of them means more uploads per sync.
-constexpr int kSyncThreads = 16;
+constexpr int kSyncThreads = 32;
 
 bool SyncPath(const std::string& path, bool directory) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (directory ? O_DIRECTORY : 0));
@@ -62,7 +62,6 @@ class Store : public ReportStore {
     }
     commitCv_.notify_all();
     if (committer_.joinable()) committer_.join();
-    if (reportsFd_ >= 0) ::close(reportsFd_);
   }
 
   bool Open(std::string& why) {
@@ -92,11 +91,6 @@ class Store : public ReportStore {
       return false;
     }
     stored_ = bytes;
-    reportsFd_ = ::open(reportsDir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (reportsFd_ < 0) {
-      why = "cannot open " + reportsDir_;
-      return false;
-    }
     Log("start-up sweep removed " + std::to_string(swept.stagings) + " unfinished uploads (" +
         std::to_string(swept.stagingBytes) + " bytes) and " + std::to_string(swept.orphans) +
         " report folders without an index row (" + std::to_string(swept.orphanBytes) + " bytes); " +
@@ -129,14 +123,13 @@ class Store : public ReportStore {
     record.id = upload.id;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (!stopping_) {
-        syncQueue_.push_back(Pending{upload, std::move(record), std::move(done)});
-        syncCv_.notify_one();
+      if (stopping_) {
+        Abort(upload);
+        done(CommitResult::Failed);
         return;
       }
     }
-    Abort(upload);
-    done(CommitResult::Failed);
+    Place(Pending{upload, std::move(record), std::move(done)});
   }
 
   void Abort(const StagedUpload& upload) override {
@@ -177,6 +170,17 @@ class Store : public ReportStore {
     ReportRecord record;
     CommitDone done;
   };
+  struct Placed {
+    Pending pending;
+    std::atomic<int> remaining{4};
+    std::atomic<bool> failed{false};
+  };
+  // One sync of a placed report; the last of its four hands the report to the committer.
+  struct SyncTask {
+    std::string path;
+    bool directory;
+    std::shared_ptr<Placed> report;
+  };
 
   void Log(const std::string& line) {
     if (options_.log) {
@@ -186,31 +190,49 @@ class Store : public ReportStore {
     }
   }
 
-  // Files and their names durable, then the folder moved to its final place.
-  bool Place(const Pending& p) {
-    return SyncPath(p.upload.file1Path, false) && SyncPath(p.upload.file2Path, false) &&
-           SyncPath(p.upload.folder, true) &&
-           ::rename(p.upload.folder.c_str(), (reportsDir_ + "/" + p.upload.id).c_str()) == 0;
+  // The folder goes to its final place first and is synced there: until its row is committed a
+  // crash leaves only a folder without a row, which the next start removes. Its four syncs (both
+  // files, the folder, the reports folder) run at once so the kernel folds them into one flush.
+  void Place(Pending p) {
+    std::string folder = reportsDir_ + "/" + p.upload.id;
+    if (::rename(p.upload.folder.c_str(), folder.c_str()) != 0) {
+      Log("cannot place report " + p.upload.id + ": " + std::strerror(errno));
+      Abort(p.upload);
+      p.done(CommitResult::Failed);
+      return;
+    }
+    auto placed = std::make_shared<Placed>();
+    placed->pending = std::move(p);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [path, directory] : {std::pair<std::string, bool>{folder + "/report.dmp", false},
+                                    {folder + "/report.txt", false}, {folder, true}, {reportsDir_, true}})
+      syncQueue_.push_back(SyncTask{path, directory, placed});
+    syncCv_.notify_all();
   }
 
   void SyncLoop() {
     for (;;) {
-      Pending p;
+      SyncTask task;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         syncCv_.wait(lock, [this] { return stopping_ || !syncQueue_.empty(); });
         if (syncQueue_.empty()) return;
-        p = std::move(syncQueue_.front());
+        task = std::move(syncQueue_.front());
         syncQueue_.pop_front();
       }
-      if (!Place(p)) {
-        Log("cannot place report " + p.upload.id + ": " + std::strerror(errno));
-        Abort(p.upload);
-        p.done(CommitResult::Failed);
+      bool ok = SyncPath(task.path, task.directory);
+      if (!ok) Log("cannot sync " + task.path + ": " + std::strerror(errno));
+      Placed& placed = *task.report;
+      if (!ok) placed.failed = true;
+      if (--placed.remaining != 0) continue;
+      if (placed.failed) {
+        std::error_code ec;
+        fs::remove_all(reportsDir_ + "/" + placed.pending.upload.id, ec);
+        placed.pending.done(CommitResult::Failed);
         continue;
       }
       std::lock_guard<std::mutex> lock(mutex_);
-      commitQueue_.push_back(std::move(p));
+      commitQueue_.push_back(std::move(placed.pending));
       commitCv_.notify_one();
     }
   }
@@ -233,17 +255,13 @@ class Store : public ReportStore {
     rows.reserve(batch.size());
     for (const Pending& p : batch) rows.push_back(p.record);
     std::vector<ReportIndex::AddResult> results(rows.size(), ReportIndex::AddResult::Failed);
-    bool placed = ::fsync(reportsFd_) == 0;
-    if (placed) {
-      TestPausePoint("after-files");
-      index_->AddBatch(rows, options_.maxStoreBytes, results);
-    } else {
-      Log("cannot sync " + reportsDir_ + ": " + std::strerror(errno));
-    }
+    // Every report here has its files and folder durable in their final place.
+    TestPausePoint("after-files");
+    index_->AddBatch(rows, options_.maxStoreBytes, results);
     bool anyStored = false;
     for (std::size_t i = 0; i < batch.size(); ++i) {
-      bool gone = placed;  // known to have no row, so its folder may go
-      if (results[i] == ReportIndex::AddResult::Failed && placed) {
+      bool gone = true;  // known to have no row, so its folder may go
+      if (results[i] == ReportIndex::AddResult::Failed) {
         // The commit may have failed after the server took it: ask before removing anything.
         ReportRecord found;
         ReportIndex::Lookup lookup = index_->Get(rows[i].id, found);
@@ -279,11 +297,10 @@ class Store : public ReportStore {
   std::unique_ptr<ReportIndex> index_;
   std::atomic<std::uint32_t> counter_{0};
   std::atomic<std::uint64_t> stored_{0};
-  int reportsFd_ = -1;
 
   std::mutex mutex_;
   std::condition_variable syncCv_, commitCv_;
-  std::deque<Pending> syncQueue_;
+  std::deque<SyncTask> syncQueue_;
   std::vector<Pending> commitQueue_;
   bool stopping_ = false, committerStop_ = false;
   std::vector<std::thread> syncers_;

@@ -1,10 +1,10 @@
 // Durable storage of accepted reports: the two files of report ID in DATA/reports/ID and one row
 // per report in an index (SQLite by default, PostgreSQL for several instances sharing one data
-// folder). Order of a store: the server streams the parts into a staging folder in DATA/tmp, then
-// Commit syncs the files, renames the folder into DATA/reports, syncs that folder, and only then
-// commits the index row, grouped with concurrent commits in one transaction. A crash before the
-// row leaves a folder without a row, which the next start removes; an answered report always has
-// its files. Thread-safe.
+// folder). Order of a store: the server streams the parts into a staging folder in DATA/tmp; then
+// Commit moves the folder into DATA/reports, syncs both files, the folder and DATA/reports, and
+// only then commits the index row, grouped with concurrent commits in one transaction. A crash
+// before the row leaves a folder without a row, which the next start removes; an answered report
+// always has its files. Thread-safe.
 #pragma once
 #include <cstdint>
 #include <functional>
