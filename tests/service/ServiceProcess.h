@@ -43,6 +43,11 @@ class ServiceProcess {
     posix_spawn_file_actions_destroy(&actions);
     // Bounded wait for the "listening on HOST:PORT" line.
     for (int i = 0; i < 200 && pid_ > 0 && port_ == 0; ++i) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;  // it ended without serving; Why() tells
+        break;
+      }
       std::ifstream out(dir_ / "stdout");
       std::string line;
       if (std::getline(out, line) && line.rfind("listening on ", 0) == 0) {
