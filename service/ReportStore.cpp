@@ -121,14 +121,6 @@ class Store : public ReportStore {
 
   void CommitAsync(const StagedUpload& upload, ReportRecord record, CommitDone done) override {
     record.id = upload.id;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (stopping_) {
-        Abort(upload);
-        done(CommitResult::Failed);
-        return;
-      }
-    }
     Place(Pending{upload, std::move(record), std::move(done)});
   }
 
@@ -203,7 +195,14 @@ class Store : public ReportStore {
     }
     auto placed = std::make_shared<Placed>();
     placed->pending = std::move(p);
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (stopping_) {  // the sync threads may be gone already
+      lock.unlock();
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+      placed->pending.done(CommitResult::Failed);
+      return;
+    }
     for (auto& [path, directory] : {std::pair<std::string, bool>{folder + "/report.dmp", false},
                                     {folder + "/report.txt", false}, {folder, true}, {reportsDir_, true}})
       syncQueue_.push_back(SyncTask{path, directory, placed});
