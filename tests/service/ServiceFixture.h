@@ -12,12 +12,20 @@
 #include <vector>
 
 #include "service/BugService.h"
+#ifdef BUGPOST_TEST_POSTGRES
+#include "tests/service/PostgresServer.h"
+#endif
 
 namespace testservice {
 
 inline std::filesystem::path Scratch(const std::string& name) {
   const char* root = std::getenv("BUGPOST_ARTIFACTS");
-  auto dir = std::filesystem::absolute(std::filesystem::path(root && *root ? root : ".") / "service" / name);
+#ifdef BUGPOST_TEST_POSTGRES
+  const char* area = "service-postgres";
+#else
+  const char* area = "service";
+#endif
+  auto dir = std::filesystem::absolute(std::filesystem::path(root && *root ? root : ".") / area / name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
@@ -41,6 +49,11 @@ class RunningService {
     options.dataDir = data_.string();
     options.maxBodyBytes = maxBody;
     options.adminToken = kAdminToken;
+#ifdef BUGPOST_TEST_POSTGRES
+    // The same tests again with the index in PostgreSQL.
+    options.indexUrl = PostgresServer::Shared().NewDatabase();
+    if (options.indexUrl.empty()) options.indexUrl = "postgresql://unavailable " + PostgresServer::Shared().Why();
+#endif
     if (adjust) adjust(options);
     options.log = [this](const std::string& line) {
       std::lock_guard<std::mutex> lock(mutex_);
