@@ -26,7 +26,11 @@ stop_service() {
 }
 trap stop_service EXIT
 
-"$build/service/bugpost-service" --listen 127.0.0.1:0 --data "$demo/service" > "$demo/service.out" 2> "$demo/service.log" &
+# Reading the stored reports needs the administrator's token.
+mkdir -p "$demo"
+openssl rand -hex 32 > "$demo/admin-token"
+"$build/service/bugpost-service" --listen 127.0.0.1:0 --data "$demo/service" \
+  --admin-token-file "$demo/admin-token" > "$demo/service.out" 2> "$demo/service.log" &
 service_pid=$!
 host=""
 for _ in $(seq 200); do
@@ -57,7 +61,7 @@ else
   answer=$(tail -n1 "$demo/send.out")
   echo "demo: bugpost-send said \"$answer\" (exit status $status)"
 fi
-list=$(curl -s "http://$host/reports")
+list=$(curl -s -H "Authorization: Bearer $(cat "$demo/admin-token")" "http://$host/reports?limit=1000")
 if [ "$status" -ne 0 ] || ! grep -q "$(basename "$base")" <<< "$list"; then
   echo "demo: the report was not stored (closed without sending, or refused); service log:" >&2
   cat "$demo/service.log" >&2

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "service/AdminApi.h"
@@ -25,6 +26,7 @@ namespace {
 
 constexpr char kUploadPrefix[] = "/resty/v1.0.0/driver/ostrel/uploadBugFile/";
 constexpr std::size_t kLoggedPathBytes = 200;
+constexpr std::uint64_t kMaxDiscardedBytes = 64 * 1024;
 
 std::int64_t NowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -74,6 +76,9 @@ struct RequestState {
   bool replied = false;
   bool stored = false;
   std::unique_ptr<UploadSession> upload;
+  bool committing = false;
+  std::uint64_t discarded = 0;
+  std::optional<UploadSession::Outcome> outcome;  // set by the store before it resumes the request
 };
 
 }  // namespace
@@ -89,6 +94,12 @@ struct BugService::Impl {
   std::mutex stopMutex;
   std::condition_variable stopWake;
   bool stopRequested = false;
+  // Commits under way on the store's threads; the server library must not stop while a
+  // connection waits suspended for one.
+  std::mutex flightMutex;
+  std::condition_variable flightDone;
+  unsigned inFlight = 0;
+  bool stopping = false;
 
   void Log(const std::string& line) {
     if (options.log) {
@@ -128,6 +139,8 @@ struct BugService::Impl {
 
   MHD_Result FirstCall(MHD_Connection* connection, RequestState& state);
   MHD_Result BodyCall(MHD_Connection* connection, RequestState& state, const char* data, std::size_t* size);
+  MHD_Result RouteGet(MHD_Connection* connection, RequestState& state);
+  MHD_Result AnswerUpload(MHD_Connection* connection, RequestState& state, const UploadSession::Outcome& outcome);
 
   static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
                               const char*, const char* data, std::size_t* size, void** context);
@@ -153,18 +166,10 @@ MHD_Result BugService::Impl::FirstCall(MHD_Connection* connection, RequestState&
     return Refuse(connection, state, 415, "content encoding not accepted");
   }
 
-  if (state.method == "GET" && state.path == "/getTime.php") {
-    HttpReply reply;
-    reply.contentType = "text/plain";
-    reply.body = std::to_string(NowSeconds());
-    return Answer(connection, state, std::move(reply));
-  }
-  if (state.method == "GET" && AdminApi::IsAdminPath(state.path)) {
-    return Answer(connection, state,
-                  admin->Handle(state.path,
-                                MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION),
-                                MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "after"),
-                                MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "limit")));
+  if (state.method == "GET") {
+    // Answered on the next call, once the library has the whole request: an answer queued
+    // this early would cost the connection its keep-alive.
+    return MHD_YES;
   }
   if (state.method != "POST" || state.path.rfind(kUploadPrefix, 0) != 0) {
     return Refuse(connection, state, 404, "not found");
@@ -186,12 +191,33 @@ MHD_Result BugService::Impl::FirstCall(MHD_Connection* connection, RequestState&
   return MHD_YES;
 }
 
+MHD_Result BugService::Impl::RouteGet(MHD_Connection* connection, RequestState& state) {
+  if (state.path == "/getTime.php") {
+    HttpReply reply;
+    reply.contentType = "text/plain";
+    reply.body = std::to_string(NowSeconds());
+    return Answer(connection, state, std::move(reply));
+  }
+  if (AdminApi::IsAdminPath(state.path)) {
+    return Answer(connection, state,
+                  admin->Handle(state.path,
+                                MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION),
+                                MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "after"),
+                                MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "limit")));
+  }
+  return Refuse(connection, state, 404, "not found");
+}
+
 MHD_Result BugService::Impl::BodyCall(MHD_Connection* connection, RequestState& state, const char* data,
                                       std::size_t* size) {
   if (*size > 0) {
     std::size_t n = *size;
     *size = 0;
-    if (state.replied || !state.upload) return MHD_YES;  // the rest of a refused request
+    if (state.replied || !state.upload) {
+      // A body nobody reads: tolerated briefly, never streamed without end.
+      state.discarded += n;
+      return state.discarded <= kMaxDiscardedBytes ? MHD_YES : MHD_NO;
+    }
     if (!state.upload->Feed(data, n)) {
       // Over the limit without a declared length: say so if the library still lets us, and
       // stop reading either way.
@@ -202,9 +228,46 @@ MHD_Result BugService::Impl::BodyCall(MHD_Connection* connection, RequestState& 
     return MHD_YES;
   }
   if (state.replied) return MHD_YES;
-  if (!state.upload) return Refuse(connection, state, 500, "internal error");
-  UploadSession::Outcome outcome = state.upload->Finish();
-  state.upload.reset();
+  if (state.method == "GET") return RouteGet(connection, state);
+  // Called again once the store has decided, after the connection was resumed.
+  if (state.outcome) {
+    state.upload.reset();
+    return AnswerUpload(connection, state, *state.outcome);
+  }
+  if (!state.upload || state.committing) return Refuse(connection, state, 500, "internal error");
+  UploadSession::Outcome checked;
+  if (!state.upload->Check(checked)) {
+    state.upload.reset();
+    return AnswerUpload(connection, state, checked);
+  }
+  bool async = false;
+  {
+    std::lock_guard<std::mutex> lock(flightMutex);
+    if (!stopping) {
+      ++inFlight;
+      async = true;
+    }
+  }
+  if (!async) return AnswerUpload(connection, state, state.upload->Commit(checked.record));
+  // The commit waits on the disk, grouped with other uploads' commits; meanwhile this thread
+  // serves its other connections.
+  state.committing = true;
+  MHD_suspend_connection(connection);
+  RequestState* waiting = &state;
+  state.upload->CommitAsync(checked.record, [this, connection, waiting](UploadSession::Outcome outcome) {
+    waiting->outcome = std::move(outcome);
+    MHD_resume_connection(connection);  // `waiting` may be gone from here on
+    {
+      std::lock_guard<std::mutex> lock(flightMutex);
+      --inFlight;
+    }
+    flightDone.notify_all();
+  });
+  return MHD_YES;
+}
+
+MHD_Result BugService::Impl::AnswerUpload(MHD_Connection* connection, RequestState& state,
+                                          const UploadSession::Outcome& outcome) {
   if (outcome.status != 200) return Refuse(connection, state, outcome.status, outcome.reason);
   const ReportRecord& r = outcome.record;
   HttpReply reply;
@@ -311,7 +374,7 @@ bool BugService::Start(std::string& why) {
     return false;
   }
 
-  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL;
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
   if (ipv6) flags |= MHD_USE_IPv6;
   if (tls) flags |= MHD_USE_TLS;
   // Room for the headers we accept, the multipart parser's buffer and the read buffer.
@@ -352,6 +415,11 @@ void BugService::Wait() {
   {
     std::unique_lock<std::mutex> lock(s.stopMutex);
     s.stopWake.wait(lock, [&s] { return s.stopRequested; });
+  }
+  {
+    std::unique_lock<std::mutex> lock(s.flightMutex);
+    s.stopping = true;
+    s.flightDone.wait(lock, [&s] { return s.inFlight == 0; });
   }
   MHD_stop_daemon(s.daemon);
   s.daemon = nullptr;

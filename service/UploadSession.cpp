@@ -115,12 +115,11 @@ MHD_Result UploadSession::OnData(void* self, MHD_ValueKind, const char* key, con
   return MHD_YES;
 }
 
-UploadSession::Outcome UploadSession::Finish() {
-  Outcome out;
+bool UploadSession::Check(Outcome& out) {
   auto refuse = [&out](unsigned status, std::string reason) {
     out.status = status;
     out.reason = std::move(reason);
-    return out;
+    return false;
   };
   // Ends the parse; a body cut short or malformed shows here.
   if (MHD_destroy_post_processor(parser_) != MHD_YES) parserFailed_ = true;
@@ -149,19 +148,44 @@ UploadSession::Outcome UploadSession::Finish() {
   record.file2Size = static_cast<std::int64_t>(files_[1].size);
   record.file1Sha256 = files_[0].sha.FinishHex();
   record.file2Sha256 = files_[1].sha.FinishHex();
+  return true;
+}
 
-  committed_ = true;  // the store owns the staging from here, whatever the result
-  switch (store_.Commit(staged_, record)) {
+UploadSession::Outcome UploadSession::Result(ReportStore::CommitResult result, ReportRecord record,
+                                             const std::string& id) {
+  Outcome out;
+  switch (result) {
     case ReportStore::CommitResult::Stored:
-      record.id = staged_.id;
       out.status = 200;
-      return out;
+      out.record = std::move(record);
+      out.record.id = id;
+      break;
     case ReportStore::CommitResult::Replay:
-      return refuse(409, "replay of an accepted report");
+      out.status = 409;
+      out.reason = "replay of an accepted report";
+      break;
     case ReportStore::CommitResult::Full:
-      return refuse(507, "report storage is full");
+      out.status = 507;
+      out.reason = "report storage is full";
+      break;
     case ReportStore::CommitResult::Failed:
+      out.status = 500;
+      out.reason = "cannot store the report";
       break;
   }
-  return refuse(500, "cannot store the report");
+  return out;
+}
+
+UploadSession::Outcome UploadSession::Commit(ReportRecord record) {
+  committed_ = true;  // the store owns the staging from here, whatever the result
+  return Result(store_.Commit(staged_, record), record, staged_.id);
+}
+
+void UploadSession::CommitAsync(ReportRecord record, std::function<void(Outcome)> done) {
+  committed_ = true;
+  std::string id = staged_.id;
+  store_.CommitAsync(staged_, record,
+                     [record, id, done = std::move(done)](ReportStore::CommitResult result) {
+                       done(Result(result, record, id));
+                     });
 }

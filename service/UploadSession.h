@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <sys/types.h>
 #include <sys/socket.h>
 #include <string>
@@ -32,8 +33,13 @@ class UploadSession {
   bool Begin(MHD_Connection* connection);
   // False once the body has passed the size limit: the caller drops the connection.
   bool Feed(const char* data, std::size_t size);
-  // After the whole body: checks, then stores or refuses.
-  Outcome Finish();
+  // After the whole body: true when the upload may be stored, with its record (all but the id)
+  // in `out.record`; otherwise `out` is the refusal.
+  bool Check(Outcome& out);
+  // Stores a checked upload. Blocking, or without blocking: `done` then runs exactly once, on a
+  // thread of the store (or on this one when the store is stopping).
+  Outcome Commit(ReportRecord record);
+  void CommitAsync(ReportRecord record, std::function<void(Outcome)> done);
 
  private:
   struct FilePart {
@@ -50,6 +56,7 @@ class UploadSession {
   void StartPart(const std::string& key, const char* filename);
   bool OpenFile(FilePart& part, const std::string& path);
   void Refuse(unsigned status, std::string reason);
+  static Outcome Result(ReportStore::CommitResult result, ReportRecord record, const std::string& id);
 
   ReportStore& store_;
   std::string signature_;
