@@ -299,10 +299,18 @@ MHD_Result BugService::Impl::OnRequest(void* cls, MHD_Connection* connection, co
   }
 }
 
-void BugService::Impl::OnCompleted(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode code) {
+void BugService::Impl::OnCompleted(void* cls, MHD_Connection*, void** context, MHD_RequestTerminationCode code) {
   auto* state = static_cast<RequestState*>(*context);
   *context = nullptr;
   if (!state) return;
+  if (state->upload && !state->replied) {
+    const char* why = code == MHD_REQUEST_TERMINATED_TIMEOUT_REACHED ? "timed out" : "connection ended";
+    try {
+      static_cast<Impl*>(cls)->Log(std::string("dropped an unfinished upload (") + why + "): " + state->method + " " +
+                                   state->path.substr(0, kLoggedPathBytes));
+    } catch (const std::exception&) {
+    }
+  }
   bool answeredStore = state->stored && code == MHD_REQUEST_TERMINATED_COMPLETED_OK;
   delete state;  // an unfinished upload drops its staging here
   if (answeredStore) TestPausePoint("after-answer");

@@ -60,6 +60,37 @@ TEST(HostileClients, SlowDripsDoNotStarveOthers) {
   EXPECT_EQ(open, 64);
 }
 
+TEST(HostileClients, StalledBodyIsDroppedAfterTheIdleTimeout) {
+  ServiceProcess service("hostile_stalled", {"--timeout", "2"});
+  ASSERT_TRUE(service.Started()) << service.Why();
+  Upload u = GoodUpload("stalled", std::string(1 << 20, 'd'), "t");
+  std::string body = "--bb\r\nContent-Disposition: form-data; name=\"params\"\r\n\r\n" + u.parts[0].content +
+                     "\r\n--bb\r\nContent-Disposition: form-data; name=\"file_1\"; filename=\"stalled.dmp\"\r\n\r\n" +
+                     std::string(200000, 'd');
+  int fd = ConnectFrom("127.0.0.1", service.Port());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(SendAll(fd, "POST " + std::string(kUploadPath) + u.signature +
+                              " HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=bb\r\n"
+                              "Content-Length: 2000000\r\n\r\n" + body));
+  auto staged = [&] {
+    std::size_t n = 0;
+    for (auto& e : std::filesystem::recursive_directory_iterator(service.Dir() / "data" / "tmp")) n += e.is_regular_file();
+    return n;
+  };
+  auto start = Clock::now();
+  while (staged() == 0 && SecondsSince(start) < 5) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_GT(staged(), 0u) << "the body was being stored";
+  // Silence from here: the service closes the connection and drops what it staged.
+  std::string answer = ReceiveAll(fd, 6);
+  double closedAfter = SecondsSince(start);
+  ::close(fd);
+  EXPECT_LT(closedAfter, 5.0);
+  EXPECT_EQ(staged(), 0u);
+  EXPECT_EQ(List(service.Base()).size(), 0u);
+  std::string log = ReadFile(service.Dir() / "stderr");
+  EXPECT_NE(log.find("dropped an unfinished upload (timed out)"), std::string::npos) << log;
+}
+
 TEST(HostileClients, HeaderFloodKeepsMemoryBounded) {
   ServiceProcess service("hostile_headers", {});
   ASSERT_TRUE(service.Started()) << service.Why();
