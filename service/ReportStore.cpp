@@ -206,7 +206,9 @@ class Store : public ReportStore {
     for (auto& [path, directory] : {std::pair<std::string, bool>{folder + "/report.dmp", false},
                                     {folder + "/report.txt", false}, {folder, true}, {reportsDir_, true}})
       syncQueue_.push_back(SyncTask{path, directory, placed});
-    syncCv_.notify_all();
+    lock.unlock();
+    // One thread per task: waking every idle sync thread for four tasks costs more than the work.
+    for (int i = 0; i < 4; ++i) syncCv_.notify_one();
   }
 
   void SyncLoop() {
