@@ -20,7 +20,7 @@
 #include "service/HttpReply.h"
 #include "service/ReportStore.h"
 #include "service/UploadChecks.h"
-#include "service/UploadSession.h"
+#include "service/IncomingUpload.h"
 
 namespace {
 
@@ -75,10 +75,10 @@ struct RequestState {
   std::string path;
   bool replied = false;
   bool stored = false;
-  std::unique_ptr<UploadSession> upload;
+  std::unique_ptr<IncomingUpload> upload;
   bool committing = false;
   std::uint64_t discarded = 0;
-  std::optional<UploadSession::Outcome> outcome;  // set by the store before it resumes the request
+  std::optional<IncomingUpload::Outcome> outcome;  // set by the store before it resumes the request
 };
 
 }  // namespace
@@ -140,7 +140,7 @@ struct BugService::Impl {
   MHD_Result FirstCall(MHD_Connection* connection, RequestState& state);
   MHD_Result BodyCall(MHD_Connection* connection, RequestState& state, const char* data, std::size_t* size);
   MHD_Result RouteGet(MHD_Connection* connection, RequestState& state);
-  MHD_Result AnswerUpload(MHD_Connection* connection, RequestState& state, const UploadSession::Outcome& outcome);
+  MHD_Result AnswerUpload(MHD_Connection* connection, RequestState& state, const IncomingUpload::Outcome& outcome);
 
   static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
                               const char*, const char* data, std::size_t* size, void** context);
@@ -185,7 +185,7 @@ MHD_Result BugService::Impl::FirstCall(MHD_Connection* connection, RequestState&
   std::optional<SignedTime> time;
   std::string refusal = CheckSignedTime(signature, status, time);
   if (!refusal.empty()) return Refuse(connection, state, status, refusal);
-  state.upload = std::make_unique<UploadSession>(*store, signature, *time, options.maxBodyBytes);
+  state.upload = std::make_unique<IncomingUpload>(*store, signature, *time, options.maxBodyBytes);
   if (!state.upload->Begin(connection)) return Refuse(connection, state, 400, "not a multipart form");
   // No answer yet: the library now asks for the body (100 Continue where the client waits for it).
   return MHD_YES;
@@ -235,7 +235,7 @@ MHD_Result BugService::Impl::BodyCall(MHD_Connection* connection, RequestState& 
     return AnswerUpload(connection, state, *state.outcome);
   }
   if (!state.upload || state.committing) return Refuse(connection, state, 500, "internal error");
-  UploadSession::Outcome checked;
+  IncomingUpload::Outcome checked;
   if (!state.upload->Check(checked)) {
     state.upload.reset();
     return AnswerUpload(connection, state, checked);
@@ -254,7 +254,7 @@ MHD_Result BugService::Impl::BodyCall(MHD_Connection* connection, RequestState& 
   state.committing = true;
   MHD_suspend_connection(connection);
   RequestState* waiting = &state;
-  state.upload->CommitAsync(checked.record, [this, connection, waiting](UploadSession::Outcome outcome) {
+  state.upload->CommitAsync(checked.record, [this, connection, waiting](IncomingUpload::Outcome outcome) {
     waiting->outcome = std::move(outcome);
     MHD_resume_connection(connection);  // `waiting` may be gone from here on
     {
@@ -267,7 +267,7 @@ MHD_Result BugService::Impl::BodyCall(MHD_Connection* connection, RequestState& 
 }
 
 MHD_Result BugService::Impl::AnswerUpload(MHD_Connection* connection, RequestState& state,
-                                          const UploadSession::Outcome& outcome) {
+                                          const IncomingUpload::Outcome& outcome) {
   if (outcome.status != 200) return Refuse(connection, state, outcome.status, outcome.reason);
   const ReportRecord& r = outcome.record;
   HttpReply reply;

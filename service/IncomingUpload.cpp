@@ -1,4 +1,4 @@
-#include "service/UploadSession.h"
+#include "service/IncomingUpload.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -20,10 +20,10 @@ std::int64_t NowSeconds() {
 
 }  // namespace
 
-UploadSession::UploadSession(ReportStore& store, std::string signature, SignedTime time, std::uint64_t maxBodyBytes)
+IncomingUpload::IncomingUpload(ReportStore& store, std::string signature, SignedTime time, std::uint64_t maxBodyBytes)
     : store_(store), signature_(std::move(signature)), time_(std::move(time)), maxBodyBytes_(maxBodyBytes) {}
 
-UploadSession::~UploadSession() {
+IncomingUpload::~IncomingUpload() {
   if (parser_) MHD_destroy_post_processor(parser_);
   for (FilePart& part : files_) {
     if (part.file) std::fclose(part.file);
@@ -31,7 +31,7 @@ UploadSession::~UploadSession() {
   if (staging_ && !committed_) store_.Abort(staged_);
 }
 
-bool UploadSession::Begin(MHD_Connection* connection) {
+bool IncomingUpload::Begin(MHD_Connection* connection) {
   const char* type = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_TYPE);
   // The library also parses url-encoded forms; an upload is multipart only.
   if (!type || strncasecmp(type, "multipart/form-data", 19) != 0) return false;
@@ -39,20 +39,20 @@ bool UploadSession::Begin(MHD_Connection* connection) {
   return parser_ != nullptr;
 }
 
-bool UploadSession::Feed(const char* data, std::size_t size) {
+bool IncomingUpload::Feed(const char* data, std::size_t size) {
   received_ += size;
   if (received_ > maxBodyBytes_) return false;
   if (!parserFailed_ && MHD_post_process(parser_, data, size) != MHD_YES) parserFailed_ = true;
   return true;
 }
 
-void UploadSession::Refuse(unsigned status, std::string reason) {
+void IncomingUpload::Refuse(unsigned status, std::string reason) {
   if (!refusal_.empty()) return;
   refusalStatus_ = status;
   refusal_ = std::move(reason);
 }
 
-bool UploadSession::OpenFile(FilePart& part, const std::string& path) {
+bool IncomingUpload::OpenFile(FilePart& part, const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
   if (fd < 0) return false;
   part.file = ::fdopen(fd, "wb");
@@ -64,7 +64,7 @@ bool UploadSession::OpenFile(FilePart& part, const std::string& path) {
   return true;
 }
 
-void UploadSession::StartPart(const std::string& key, const char* filename) {
+void IncomingUpload::StartPart(const std::string& key, const char* filename) {
   slot_ = -1;
   if (!refusal_.empty()) return;
   if (key == "params") {
@@ -90,9 +90,9 @@ void UploadSession::StartPart(const std::string& key, const char* filename) {
   slot_ = index + 1;
 }
 
-MHD_Result UploadSession::OnData(void* self, MHD_ValueKind, const char* key, const char* filename, const char*,
+MHD_Result IncomingUpload::OnData(void* self, MHD_ValueKind, const char* key, const char* filename, const char*,
                                  const char*, const char* data, std::uint64_t offset, std::size_t size) {
-  UploadSession& s = *static_cast<UploadSession*>(self);
+  IncomingUpload& s = *static_cast<IncomingUpload*>(self);
   if (offset == 0) s.StartPart(key ? key : "", filename);
   if (!s.refusal_.empty() || size == 0) return MHD_YES;
   if (s.slot_ == 0) {
@@ -115,7 +115,7 @@ MHD_Result UploadSession::OnData(void* self, MHD_ValueKind, const char* key, con
   return MHD_YES;
 }
 
-bool UploadSession::Check(Outcome& out) {
+bool IncomingUpload::Check(Outcome& out) {
   auto refuse = [&out](unsigned status, std::string reason) {
     out.status = status;
     out.reason = std::move(reason);
@@ -151,7 +151,7 @@ bool UploadSession::Check(Outcome& out) {
   return true;
 }
 
-UploadSession::Outcome UploadSession::Result(ReportStore::CommitResult result, ReportRecord record,
+IncomingUpload::Outcome IncomingUpload::Result(ReportStore::CommitResult result, ReportRecord record,
                                              const std::string& id) {
   Outcome out;
   switch (result) {
@@ -176,12 +176,12 @@ UploadSession::Outcome UploadSession::Result(ReportStore::CommitResult result, R
   return out;
 }
 
-UploadSession::Outcome UploadSession::Commit(ReportRecord record) {
+IncomingUpload::Outcome IncomingUpload::Commit(ReportRecord record) {
   committed_ = true;  // the store owns the staging from here, whatever the result
   return Result(store_.Commit(staged_, record), record, staged_.id);
 }
 
-void UploadSession::CommitAsync(ReportRecord record, std::function<void(Outcome)> done) {
+void IncomingUpload::CommitAsync(ReportRecord record, std::function<void(Outcome)> done) {
   committed_ = true;
   std::string id = staged_.id;
   store_.CommitAsync(staged_, record,

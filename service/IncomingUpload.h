@@ -16,7 +16,7 @@
 
 #include <microhttpd.h>
 
-class UploadSession {
+class IncomingUpload {
  public:
   struct Outcome {
     unsigned status = 500;  // 200: stored as `record`
@@ -24,10 +24,10 @@ class UploadSession {
     ReportRecord record;
   };
 
-  UploadSession(ReportStore& store, std::string signature, SignedTime time, std::uint64_t maxBodyBytes);
-  ~UploadSession();
-  UploadSession(const UploadSession&) = delete;
-  UploadSession& operator=(const UploadSession&) = delete;
+  IncomingUpload(ReportStore& store, std::string signature, SignedTime time, std::uint64_t maxBodyBytes);
+  ~IncomingUpload();
+  IncomingUpload(const IncomingUpload&) = delete;
+  IncomingUpload& operator=(const IncomingUpload&) = delete;
 
   // False when the request is not a multipart form.
   bool Begin(MHD_Connection* connection);

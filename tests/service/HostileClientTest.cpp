@@ -8,7 +8,7 @@
 
 #include "tests/service/RawSocket.h"
 #include "tests/service/ServiceProcess.h"
-#include "tests/service/UploadHelpers.h"
+#include "tests/service/UploadRequests.h"
 
 using namespace testservice;
 using Clock = std::chrono::steady_clock;

@@ -2,7 +2,7 @@
 // pages, with names shown as stored and no server paths.
 #include <gtest/gtest.h>
 
-#include "tests/service/UploadHelpers.h"
+#include "tests/service/UploadRequests.h"
 
 using namespace testservice;
 

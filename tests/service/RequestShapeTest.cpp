@@ -7,7 +7,7 @@
 
 #include "service/UploadChecks.h"
 #include "tests/service/RawSocket.h"
-#include "tests/service/UploadHelpers.h"
+#include "tests/service/UploadRequests.h"
 
 using namespace testservice;
 

@@ -13,7 +13,7 @@
 #include "service/Sha256.h"
 #include "service/UploadChecks.h"
 #include "tests/service/ServiceFixture.h"
-#include "tests/service/UploadHelpers.h"
+#include "tests/service/UploadRequests.h"
 
 namespace fs = std::filesystem;
 using testservice::Now;

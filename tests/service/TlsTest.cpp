@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "tests/service/ServiceProcess.h"
-#include "tests/service/UploadHelpers.h"
+#include "tests/service/UploadRequests.h"
 
 using namespace testservice;
 
