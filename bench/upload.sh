@@ -30,7 +30,9 @@ bytes=$(( $(stat -c %s "$work/crash.dmp") + $(stat -c %s "$work/crash.txt") ))
 # Flush the fresh file first, so neither sender pays for writing it back to disk.
 sync
 
-"$build/service/bugpost-service" --listen 127.0.0.1:0 --data "$work/data" > "$work/service.out" 2> "$work/service.err" &
+openssl rand -hex 32 > "$work/admin-token"
+"$build/service/bugpost-service" --listen 127.0.0.1:0 --data "$work/data" --admin-token-file "$work/admin-token" \
+  > "$work/service.out" 2> "$work/service.err" &
 service_pid=$!
 for _ in $(seq 100); do grep -q '^listening on' "$work/service.out" 2>/dev/null && break; sleep 0.05; done
 host=$(sed -n 's/^listening on //p' "$work/service.out")
@@ -79,7 +81,7 @@ echo "bench: bugpost-send, curl -F, curl -F, bugpost-send"
 run_send send1; run_curl curl1; run_curl curl2; run_send send2
 
 service_rss=$(awk '/^VmHWM/ {print $2}' "/proc/$service_pid/status")
-stored=$(curl -s "http://$host/reports" | grep -o '"id"' | wc -l)
+stored=$(curl -s -H "Authorization: Bearer $(cat "$work/admin-token")" "http://$host/reports" | grep -o '"id"' | wc -l)
 
 rows=""
 for label in send1 send2 curl1 curl2; do

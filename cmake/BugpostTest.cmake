@@ -1,7 +1,7 @@
-# bugpost_test(NAME name SOURCES files... [LIBS libs...] [LABELS labels...] [TSAN])
+# bugpost_test(NAME name SOURCES files... [LIBS libs...] [LABELS labels...] [PREFIX prefix] [TSAN])
 # One GoogleTest executable; TSAN puts it in the set the ThreadSanitizer tree builds and runs.
 function(bugpost_test)
-  cmake_parse_arguments(T "TSAN" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "TSAN" "NAME;PREFIX" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set(_labels ${T_LABELS})
@@ -17,5 +17,6 @@ function(bugpost_test)
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
+    TEST_PREFIX "${T_PREFIX}"
     PROPERTIES ${_props})
 endfunction()

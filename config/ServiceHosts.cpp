@@ -5,6 +5,9 @@
 #include "config/ConfigStore.h"
 #include "util/TextConversion.h"
 
+#ifndef BUGPOST_SCHEME
+#error "BUGPOST_SCHEME comes from the build configuration"
+#endif
 #ifndef BUGPOST_WEB_HOST
 #error "BUGPOST_WEB_HOST comes from the build configuration"
 #endif
@@ -47,8 +50,8 @@ std::u16string ServiceHosts::MobileApiHost() const {
   return OemToWide(mobileApiHost);
 }
 
-std::u16string ServiceHosts::GetTimeUrl() const { return u"http://" + MobileApiHost() + u"/getTime.php"; }
+std::u16string ServiceHosts::GetTimeUrl() const { return u"" BUGPOST_SCHEME "://" + MobileApiHost() + u"/getTime.php"; }
 
 std::u16string ServiceHosts::UploadBugFileUrl() const {
-  return u"http://" + MobileApiHost() + u"/resty/v1.0.0/driver/ostrel/uploadBugFile";
+  return u"" BUGPOST_SCHEME "://" + MobileApiHost() + u"/resty/v1.0.0/driver/ostrel/uploadBugFile";
 }

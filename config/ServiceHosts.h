@@ -12,9 +12,9 @@ class ServiceHosts {
 
   // The mobile API host as wide text: one unit per ASCII byte; other bytes decoded as UTF-8.
   std::u16string MobileApiHost() const;
-  // "http://" + host + "/getTime.php"
+  // SCHEME + "://" + host + "/getTime.php", SCHEME being the build's BUGPOST_SCHEME (http or https)
   std::u16string GetTimeUrl() const;
-  // "http://" + host + "/resty/v1.0.0/driver/ostrel/uploadBugFile"
+  // SCHEME + "://" + host + "/resty/v1.0.0/driver/ostrel/uploadBugFile"
   std::u16string UploadBugFileUrl() const;
 
   ~ServiceHosts();

@@ -27,7 +27,11 @@ stop_service() {
 }
 trap stop_service EXIT
 
-"$build/service/bugpost-service" --listen 127.0.0.1:0 --data "$demo/service" > "$demo/service.out" 2> "$demo/service.log" &
+# Reading the stored reports needs the administrator's token.
+mkdir -p "$demo"
+openssl rand -hex 32 > "$demo/admin-token"
+"$build/service/bugpost-service" --listen 127.0.0.1:0 --data "$demo/service" \
+  --admin-token-file "$demo/admin-token" > "$demo/service.out" 2> "$demo/service.log" &
 service_pid=$!
 host=""
 for _ in $(seq 200); do
@@ -66,7 +70,7 @@ echo "demo: bugpost-crashme died of SIGSEGV (exit status $status) and left $base
 echo "demo: waiting for $(basename "$sender") to deliver it"
 list=""
 for _ in $(seq $(( wait_s * 10 ))); do
-  list=$(curl -s "http://$host/reports")
+  list=$(curl -s -H "Authorization: Bearer $(cat "$demo/admin-token")" "http://$host/reports?limit=1000")
   grep -q "$(basename "$base")" <<< "$list" && break
   sleep 0.1
 done
@@ -79,7 +83,8 @@ fi
 
 # The index as the service lists it; the last entry is the report just sent.
 id=$(grep -o '"id":"[^"]*"' <<< "$list" | tail -n1 | cut -d'"' -f4)
-location=$(grep -o '"location":"[^"]*"' <<< "$list" | tail -n1 | cut -d'"' -f4)
+# The listing names no server paths; the service keeps report ID in DATA/reports/ID.
+location="$demo/service/reports/$id"
 echo "demo: stored report id $id"
 echo "demo: stored in $location"
 ls -l "$location"

@@ -5,8 +5,11 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config curl
   libcurl4-openssl-dev libjsoncpp-dev libsdl2-dev libx11-dev libxext-dev libfreetype-dev libfontconfig-dev
-  libsqlite3-dev libcpp-httplib-dev libssl-dev libpng-dev libstb-dev
+  libsqlite3-dev libssl-dev libpng-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
+  libmicrohttpd-dev  # the service's HTTP server: event-driven, bounded per connection, TLS
+  libpq-dev  # the service's shared index
+  postgresql  # a throwaway server for the service's index tests
   xvfb xdotool x11-utils imagemagick fonts-wqy-microhei time ccache
   clang-14  # the fuzz targets (libFuzzer)
   # the crash handler: backtraces and symbols in the dump helper

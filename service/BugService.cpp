@@ -1,30 +1,32 @@
 #include "service/BugService.h"
 
-#include <httplib.h>
-#include <json/json.h>
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <strings.h>
+#include <sys/socket.h>
 
-#include <atomic>
-#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
+#include <cstring>
 #include <mutex>
-#include <random>
-#include <thread>
-#include <unistd.h>
+#include <optional>
+#include <vector>
 
-#include "report/Signature.h"
-#include "service/ReportIndex.h"
-#include "service/Sha256.h"
+#include "service/AdminApi.h"
+#include "service/ClientLimits.h"
+#include "service/HttpReply.h"
+#include "service/ReportStore.h"
 #include "service/UploadChecks.h"
-
-namespace fs = std::filesystem;
+#include "service/IncomingUpload.h"
 
 namespace {
 
 constexpr char kUploadPrefix[] = "/resty/v1.0.0/driver/ostrel/uploadBugFile/";
-constexpr std::size_t kMaxParamsBytes = 64 * 1024;
+constexpr std::size_t kLoggedPathBytes = 200;
+constexpr std::uint64_t kMaxDiscardedBytes = 64 * 1024;
 
 std::int64_t NowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -39,106 +41,65 @@ std::string UtcStamp() {
   return buf;
 }
 
-std::string NewReportId() {
-  static std::mutex mutex;
-  static std::mt19937_64 random{std::random_device{}()};
-  std::uint64_t bits;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    bits = random();
+std::string AddressText(const sockaddr* address) {
+  char text[INET6_ADDRSTRLEN] = "?";
+  if (!address) return text;
+  if (address->sa_family == AF_INET) {
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+  } else if (address->sa_family == AF_INET6) {
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
   }
-  std::time_t t = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&t, &utc);
-  char buf[48];
-  std::size_t n = std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ-", &utc);
-  std::snprintf(buf + n, sizeof buf - n, "%016llx", static_cast<unsigned long long>(bits));
-  return buf;
+  return text;
 }
 
-std::string ErrorBody(int status, const std::string& reason) {
-  Json::Value body;
-  body["errno"] = status;
-  body["error"] = reason;
-  Json::StreamWriterBuilder writer;
-  writer["indentation"] = "";
-  return Json::writeString(writer, body);
+std::string ClientAddress(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  return AddressText(info ? info->client_addr : nullptr);
 }
 
-const char* StatusReason(int status) {
-  switch (status) {
-    case 400: return "bad request";
-    case 404: return "not found";
-    case 405: return "method not allowed";
-    case 413: return "request body over the limit";
-    case 414: return "request line too long";
-    default: return "refused";
-  }
+struct HeaderTally {
+  unsigned count = 0;
+  std::size_t bytes = 0;
+};
+
+MHD_Result CountHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
+  auto* tally = static_cast<HeaderTally*>(cls);
+  ++tally->count;
+  tally->bytes += (key ? std::strlen(key) : 0) + (value ? std::strlen(value) : 0) + 4;
+  return MHD_YES;
 }
 
-// The body size a request announces; 0 when it announces none (chunked).
-std::uint64_t DeclaredLength(const httplib::Request& req) {
-  if (!req.has_header("Content-Length")) return 0;
-  return std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10);
-}
-
-// One file part on its way to disk: a temporary file, removed unless the report is kept.
-struct FileSink {
-  std::string tempPath;
-  std::FILE* file = nullptr;
-  std::uint64_t size = 0;
-  Sha256 sha;
-  std::string digest;
-  bool seen = false;
-  bool failed = false;
-
-  ~FileSink() {
-    if (file) std::fclose(file);
-    if (!tempPath.empty()) ::unlink(tempPath.c_str());
-  }
-  bool Open(const std::string& folder) {
-    std::string pattern = folder + "/upload-XXXXXX";
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return false;
-    tempPath = pattern;
-    file = ::fdopen(fd, "wb");
-    if (!file) {
-      ::close(fd);
-      return false;
-    }
-    std::setvbuf(file, nullptr, _IOFBF, 256 * 1024);
-    return true;
-  }
-  void Write(const char* data, std::size_t n) {
-    if (failed || !file) return;
-    if (std::fwrite(data, 1, n, file) != n) failed = true;
-    sha.Update(data, n);
-    size += n;
-  }
-  bool Close() {
-    bool ok = file && !failed && std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
-    if (file && std::fclose(file) != 0) ok = false;
-    file = nullptr;
-    digest = sha.FinishHex();
-    return ok;
-  }
-  // Moves the file to its final place; afterwards nothing is left to remove.
-  bool Keep(const std::string& path) {
-    if (::rename(tempPath.c_str(), path.c_str()) != 0) return false;
-    tempPath.clear();
-    return true;
-  }
+// What one request carries between the library's calls.
+struct RequestState {
+  std::string method;
+  std::string path;
+  bool replied = false;
+  bool stored = false;
+  std::unique_ptr<IncomingUpload> upload;
+  bool committing = false;
+  std::uint64_t discarded = 0;
+  std::optional<IncomingUpload::Outcome> outcome;  // set by the store before it resumes the request
 };
 
 }  // namespace
 
 struct BugService::Impl {
   ServiceOptions options;
-  httplib::Server server;
-  ReportIndex index;
-  std::thread thread;
-  std::atomic<int> port{0};
-  std::string reportsDir, tempDir;
+  std::unique_ptr<ReportStore> store;
+  std::unique_ptr<AdminApi> admin;
+  std::unique_ptr<ClientLimits> limits;
+  MHD_Daemon* daemon = nullptr;
+  sockaddr_storage bindAddress{};
+  int port = 0;
+  std::mutex stopMutex;
+  std::condition_variable stopWake;
+  bool stopRequested = false;
+  // Commits under way on the store's threads; the server library must not stop while a
+  // connection waits suspended for one.
+  std::mutex flightMutex;
+  std::condition_variable flightDone;
+  unsigned inFlight = 0;
+  bool stopping = false;
 
   void Log(const std::string& line) {
     if (options.log) {
@@ -148,19 +109,21 @@ struct BugService::Impl {
     }
   }
 
-  void Refuse(const httplib::Request& req, httplib::Response& res, int status, const std::string& reason) {
-    res.status = status;
-    res.set_content(ErrorBody(status, reason), "application/json");
-    Log("refused " + std::to_string(status) + " " + reason + ": " + req.method + " " + req.path);
+  MHD_Result Answer(MHD_Connection* connection, RequestState& state, HttpReply reply) {
+    state.replied = true;
+    if (reply.status >= 400) {
+      Log("refused " + std::to_string(reply.status) + " " + reply.refusal + ": " + state.method + " " +
+          state.path.substr(0, kLoggedPathBytes));
+    }
+    return QueueReply(connection, std::move(reply)) ? MHD_YES : MHD_NO;
+  }
+
+  MHD_Result Refuse(MHD_Connection* connection, RequestState& state, unsigned status, const std::string& reason) {
+    return Answer(connection, state, JsonRefusal(status, reason));
   }
 
   // What the URL alone tells: the signature's shape and its time. Empty when acceptable.
-  std::string CheckSignedTime(const std::string& path, int& status, std::optional<SignedTime>& time) {
-    if (path.rfind(kUploadPrefix, 0) != 0) {
-      status = 404;
-      return "no such upload path";
-    }
-    std::string signature = path.substr(sizeof kUploadPrefix - 1);
+  std::string CheckSignedTime(const std::string& signature, unsigned& status, std::optional<SignedTime>& time) {
     time = ParseSignature(signature);
     if (!time) {
       status = 403;
@@ -174,143 +137,200 @@ struct BugService::Impl {
     return {};
   }
 
-  void HandleUpload(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
-  void HandleList(httplib::Response& res);
+  MHD_Result FirstCall(MHD_Connection* connection, RequestState& state);
+  MHD_Result BodyCall(MHD_Connection* connection, RequestState& state, const char* data, std::size_t* size);
+  MHD_Result RouteGet(MHD_Connection* connection, RequestState& state);
+  MHD_Result AnswerUpload(MHD_Connection* connection, RequestState& state, const IncomingUpload::Outcome& outcome);
+
+  static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                              const char*, const char* data, std::size_t* size, void** context);
+  static void OnCompleted(void* cls, MHD_Connection*, void** context, MHD_RequestTerminationCode code);
+  static void OnConnection(void* cls, MHD_Connection* connection, void** socketContext,
+                           MHD_ConnectionNotificationCode code);
 };
 
-void BugService::Impl::HandleUpload(const httplib::Request& req, httplib::Response& res,
-                                    const httplib::ContentReader& reader) {
-  int status = 0;
+MHD_Result BugService::Impl::FirstCall(MHD_Connection* connection, RequestState& state) {
+  if (int wait = limits->Admit(ClientAddress(connection)); wait > 0) {
+    HttpReply reply = JsonRefusal(429, "too many requests from this address");
+    reply.headers.emplace_back("Retry-After", std::to_string(wait));
+    return Answer(connection, state, std::move(reply));
+  }
+  HeaderTally tally;
+  MHD_get_connection_values(connection, MHD_HEADER_KIND, &CountHeader, &tally);
+  if (tally.count > options.maxHeaders || tally.bytes + state.path.size() > options.maxHeaderBytes) {
+    return Refuse(connection, state, 431, "request headers over the limit");
+  }
+  // Bodies are stored exactly as sent; inflating one could turn a small request into gigabytes.
+  const char* encoding = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_ENCODING);
+  if (encoding && strcasecmp(encoding, "identity") != 0) {
+    return Refuse(connection, state, 415, "content encoding not accepted");
+  }
+
+  if (state.method == "GET") {
+    // Answered on the next call, once the library has the whole request: an answer queued
+    // this early would cost the connection its keep-alive.
+    return MHD_YES;
+  }
+  if (state.method != "POST" || state.path.rfind(kUploadPrefix, 0) != 0) {
+    return Refuse(connection, state, 404, "not found");
+  }
+
+  std::string signature = state.path.substr(sizeof kUploadPrefix - 1);
+  if (signature.find('/') != std::string::npos) return Refuse(connection, state, 404, "no such upload path");
+  const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+  if (length && std::strtoull(length, nullptr, 10) > options.maxBodyBytes) {
+    return Refuse(connection, state, 413, "request body over the limit");
+  }
+  unsigned status = 0;
   std::optional<SignedTime> time;
-  std::string refusal = CheckSignedTime(req.path, status, time);
-  std::string signature = req.path.substr(sizeof kUploadPrefix - 1);
-  if (DeclaredLength(req) > options.maxBodyBytes) return Refuse(req, res, 413, "request body over the limit");
-
-  if (!req.is_multipart_form_data()) {
-    // Read the body to the end so the client sees the answer, but keep none of it.
-    std::uint64_t total = 0;
-    bool complete = reader([&](const char*, std::size_t n) {
-      total += n;
-      return total <= options.maxBodyBytes;
-    });
-    if (total > options.maxBodyBytes) return Refuse(req, res, 413, "request body over the limit");
-    if (!complete) return Refuse(req, res, 400, "request body not readable");
-    return Refuse(req, res, refusal.empty() ? 400 : status, refusal.empty() ? "not a multipart form" : refusal);
-  }
-
-  std::string params;
-  bool paramsSeen = false;
-  FileSink files[2];
-  int slot = -1;  // 0 params, 1 file_1, 2 file_2, -1 ignored part
-  std::uint64_t total = 0;
-
-  bool complete = reader(
-      [&](const httplib::MultipartFormData& part) {
-        slot = -1;
-        if (!refusal.empty()) return true;
-        if (part.name == "params") {
-          if (paramsSeen) {
-            status = 400, refusal = "duplicate part params";
-          } else {
-            paramsSeen = true;
-            slot = 0;
-          }
-        } else if (part.name == "file_1" || part.name == "file_2") {
-          FileSink& sink = files[part.name == "file_1" ? 0 : 1];
-          if (sink.seen) {
-            status = 400, refusal = "duplicate part " + part.name;
-          } else if (!IsSafeClientName(part.filename)) {
-            status = 400, refusal = "unsafe file name in part " + part.name;
-          } else if (!sink.Open(tempDir)) {
-            status = 500, refusal = "cannot store the report";
-          } else {
-            sink.seen = true;
-            slot = part.name == "file_1" ? 1 : 2;
-          }
-        }
-        return true;
-      },
-      [&](const char* data, std::size_t n) {
-        total += n;
-        if (total > options.maxBodyBytes) return false;
-        if (!refusal.empty()) return true;
-        if (slot == 0) {
-          if (params.size() + n > kMaxParamsBytes) {
-            status = 400, refusal = "params too large";
-          } else {
-            params.append(data, n);
-          }
-        } else if (slot > 0) {
-          files[slot - 1].Write(data, n);
-        }
-        return true;
-      });
-
-  if (total > options.maxBodyBytes) return Refuse(req, res, 413, "request body over the limit");
-  if (!complete && refusal.empty()) status = 400, refusal = "malformed multipart body";
-  if (!refusal.empty()) return Refuse(req, res, status, refusal);
-
-  if (!paramsSeen) return Refuse(req, res, 400, "missing part params");
-  std::string why;
-  std::optional<ParamsNames> names = CheckParams(params, why);
-  if (!names) return Refuse(req, res, 400, why);
-  if (!files[0].seen) return Refuse(req, res, 400, "missing part file_1");
-  if (!files[1].seen) return Refuse(req, res, 400, "missing part file_2");
-  if (MakeSignature(params, time->timeText) != signature) return Refuse(req, res, 403, "bad signature");
-  if (!files[0].Close() || !files[1].Close()) return Refuse(req, res, 500, "cannot store the report");
-
-  ReportRecord record;
-  record.id = NewReportId();
-  record.received = NowSeconds();
-  record.name = names->reportName;
-  record.signature = signature;
-  record.paramsSize = static_cast<std::int64_t>(params.size());
-  record.file1Size = static_cast<std::int64_t>(files[0].size);
-  record.file2Size = static_cast<std::int64_t>(files[1].size);
-  record.file1Sha256 = files[0].digest;
-  record.file2Sha256 = files[1].digest;
-
-  switch (index.Add(record)) {
-    case ReportIndex::AddResult::Replay:
-      return Refuse(req, res, 409, "replay of an accepted report");
-    case ReportIndex::AddResult::Failed:
-      return Refuse(req, res, 500, "cannot index the report");
-    case ReportIndex::AddResult::Added:
-      break;
-  }
-  std::string folder = reportsDir + "/" + record.id;
-  std::error_code ec;
-  if (!fs::create_directory(folder, ec) || !files[0].Keep(folder + "/report.dmp") ||
-      !files[1].Keep(folder + "/report.txt")) {
-    index.Remove(record.id);
-    fs::remove_all(folder, ec);
-    return Refuse(req, res, 500, "cannot store the report");
-  }
-  res.status = 200;
-  res.set_content(R"({"errno":200,"result":{"data":"ok","id":")" + record.id + R"("}})", "application/json");
-  Log("stored " + record.id + " (" + record.name + ", " + std::to_string(record.file1Size) + " + " +
-      std::to_string(record.file2Size) + " bytes) in " + folder);
+  std::string refusal = CheckSignedTime(signature, status, time);
+  if (!refusal.empty()) return Refuse(connection, state, status, refusal);
+  state.upload = std::make_unique<IncomingUpload>(*store, signature, *time, options.maxBodyBytes);
+  if (!state.upload->Begin(connection)) return Refuse(connection, state, 400, "not a multipart form");
+  // No answer yet: the library now asks for the body (100 Continue where the client waits for it).
+  return MHD_YES;
 }
 
-void BugService::Impl::HandleList(httplib::Response& res) {
-  Json::Value list(Json::arrayValue);
-  for (const ReportRecord& r : index.List()) {
-    Json::Value item;
-    item["id"] = r.id;
-    item["received"] = static_cast<Json::Int64>(r.received);
-    item["name"] = r.name;
-    item["signature"] = r.signature;
-    item["params_size"] = static_cast<Json::Int64>(r.paramsSize);
-    item["file_1_size"] = static_cast<Json::Int64>(r.file1Size);
-    item["file_2_size"] = static_cast<Json::Int64>(r.file2Size);
-    item["file_1_sha256"] = r.file1Sha256;
-    item["file_2_sha256"] = r.file2Sha256;
-    item["location"] = reportsDir + "/" + r.id;
-    list.append(item);
+MHD_Result BugService::Impl::RouteGet(MHD_Connection* connection, RequestState& state) {
+  if (state.path == "/getTime.php") {
+    HttpReply reply;
+    reply.contentType = "text/plain";
+    reply.body = std::to_string(NowSeconds());
+    return Answer(connection, state, std::move(reply));
   }
-  Json::StreamWriterBuilder writer;
-  writer["indentation"] = "";
-  res.set_content(Json::writeString(writer, list), "application/json");
+  if (AdminApi::IsAdminPath(state.path)) {
+    return Answer(connection, state,
+                  admin->Handle(state.path,
+                                MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION),
+                                MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "after"),
+                                MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "limit")));
+  }
+  return Refuse(connection, state, 404, "not found");
+}
+
+MHD_Result BugService::Impl::BodyCall(MHD_Connection* connection, RequestState& state, const char* data,
+                                      std::size_t* size) {
+  if (*size > 0) {
+    std::size_t n = *size;
+    *size = 0;
+    if (state.replied || !state.upload) {
+      // A body nobody reads: tolerated briefly, never streamed without end.
+      state.discarded += n;
+      return state.discarded <= kMaxDiscardedBytes ? MHD_YES : MHD_NO;
+    }
+    if (!state.upload->Feed(data, n)) {
+      // Over the limit without a declared length: say so if the library still lets us, and
+      // stop reading either way.
+      Refuse(connection, state, 413, "request body over the limit");
+      state.upload.reset();
+      return MHD_NO;
+    }
+    return MHD_YES;
+  }
+  if (state.replied) return MHD_YES;
+  if (state.method == "GET") return RouteGet(connection, state);
+  // Called again once the store has decided, after the connection was resumed.
+  if (state.outcome) {
+    state.upload.reset();
+    return AnswerUpload(connection, state, *state.outcome);
+  }
+  if (!state.upload || state.committing) return Refuse(connection, state, 500, "internal error");
+  IncomingUpload::Outcome checked;
+  if (!state.upload->Check(checked)) {
+    state.upload.reset();
+    return AnswerUpload(connection, state, checked);
+  }
+  bool async = false;
+  {
+    std::lock_guard<std::mutex> lock(flightMutex);
+    if (!stopping) {
+      ++inFlight;
+      async = true;
+    }
+  }
+  if (!async) return AnswerUpload(connection, state, state.upload->Commit(checked.record));
+  // The commit waits on the disk, grouped with other uploads' commits; meanwhile this thread
+  // serves its other connections.
+  state.committing = true;
+  MHD_suspend_connection(connection);
+  RequestState* waiting = &state;
+  state.upload->CommitAsync(checked.record, [this, connection, waiting](IncomingUpload::Outcome outcome) {
+    waiting->outcome = std::move(outcome);
+    MHD_resume_connection(connection);  // `waiting` may be gone from here on
+    {
+      std::lock_guard<std::mutex> lock(flightMutex);
+      --inFlight;
+    }
+    flightDone.notify_all();
+  });
+  return MHD_YES;
+}
+
+MHD_Result BugService::Impl::AnswerUpload(MHD_Connection* connection, RequestState& state,
+                                          const IncomingUpload::Outcome& outcome) {
+  if (outcome.status != 200) return Refuse(connection, state, outcome.status, outcome.reason);
+  const ReportRecord& r = outcome.record;
+  HttpReply reply;
+  reply.contentType = "application/json";
+  reply.body = R"({"errno":200,"result":{"data":"ok","id":")" + r.id + R"("}})";
+  state.stored = true;
+  Log("stored " + r.id + " (" + r.name + ", " + std::to_string(r.file1Size) + " + " + std::to_string(r.file2Size) +
+      " bytes)");
+  return Answer(connection, state, std::move(reply));
+}
+
+MHD_Result BugService::Impl::OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                                       const char*, const char* data, std::size_t* size, void** context) {
+  Impl& s = *static_cast<Impl*>(cls);
+  try {
+    auto* state = static_cast<RequestState*>(*context);
+    if (!state) {
+      state = new RequestState;
+      *context = state;
+      state->method = method ? method : "";
+      state->path = url ? url : "";
+      return s.FirstCall(connection, *state);
+    }
+    return s.BodyCall(connection, *state, data, size);
+  } catch (const std::exception& e) {
+    // A failure of ours costs this one connection, never the server thread.
+    s.Log(std::string("internal error: ") + e.what());
+    return MHD_NO;
+  }
+}
+
+void BugService::Impl::OnCompleted(void* cls, MHD_Connection*, void** context, MHD_RequestTerminationCode code) {
+  auto* state = static_cast<RequestState*>(*context);
+  *context = nullptr;
+  if (!state) return;
+  if (state->upload && !state->replied) {
+    const char* why = code == MHD_REQUEST_TERMINATED_TIMEOUT_REACHED ? "timed out" : "connection ended";
+    try {
+      static_cast<Impl*>(cls)->Log(std::string("dropped an unfinished upload (") + why + "): " + state->method + " " +
+                                   state->path.substr(0, kLoggedPathBytes));
+    } catch (const std::exception&) {
+    }
+  }
+  bool answeredStore = state->stored && code == MHD_REQUEST_TERMINATED_COMPLETED_OK;
+  delete state;  // an unfinished upload drops its staging here
+  if (answeredStore) TestPausePoint("after-answer");
+}
+
+void BugService::Impl::OnConnection(void* cls, MHD_Connection* connection, void** socketContext,
+                                    MHD_ConnectionNotificationCode code) {
+  Impl& s = *static_cast<Impl*>(cls);
+  try {
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      auto* address = new std::string(ClientAddress(connection));
+      *socketContext = address;
+      s.limits->Opened(*address);
+    } else if (auto* address = static_cast<std::string*>(*socketContext)) {
+      s.limits->Closed(*address);
+      delete address;
+      *socketContext = nullptr;
+    }
+  } catch (const std::exception&) {
+  }
 }
 
 BugService::BugService(ServiceOptions options) : impl_(std::make_unique<Impl>()) {
@@ -321,78 +341,107 @@ BugService::~BugService() { Stop(); }
 
 bool BugService::Start(std::string& why) {
   Impl& s = *impl_;
-  std::error_code ec;
-  s.reportsDir = s.options.dataDir + "/reports";
-  s.tempDir = s.options.dataDir + "/tmp";
-  fs::create_directories(s.reportsDir, ec);
-  fs::create_directories(s.tempDir, ec);
-  if (ec) {
-    why = "cannot create the data folder " + s.options.dataDir + ": " + ec.message();
+  const ServiceOptions& o = s.options;
+  StoreOptions storeOptions;
+  storeOptions.dataDir = o.dataDir;
+  storeOptions.indexUrl = o.indexUrl;
+  storeOptions.maxStoreBytes = o.maxStoreBytes;
+  storeOptions.log = [&s](const std::string& line) { s.Log(line); };
+  s.store = ReportStore::Open(storeOptions, why);
+  if (!s.store) return false;
+  s.admin = std::make_unique<AdminApi>(*s.store, o.adminToken);
+  // The library closes connections past twice the soft limit at accept, so one address
+  // cannot take every slot even with connections that never send a request.
+  s.limits = std::make_unique<ClientLimits>(o.perAddressConnections, o.perAddressRate, o.perAddressBurst);
+
+  addrinfo hints{};
+  hints.ai_flags = AI_PASSIVE;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(o.host.c_str(), nullptr, &hints, &found) != 0 || !found) {
+    why = "cannot resolve the listen address " + o.host;
     return false;
   }
-  if (!s.index.Open(s.options.dataDir + "/index.sqlite", why)) return false;
+  std::memcpy(&s.bindAddress, found->ai_addr, found->ai_addrlen);
+  freeaddrinfo(found);
+  bool ipv6 = s.bindAddress.ss_family == AF_INET6;
+  auto port = htons(static_cast<std::uint16_t>(o.port));
+  if (ipv6) {
+    reinterpret_cast<sockaddr_in6*>(&s.bindAddress)->sin6_port = port;
+  } else {
+    reinterpret_cast<sockaddr_in*>(&s.bindAddress)->sin_port = port;
+  }
 
-  s.server.set_payload_max_length(s.options.maxBodyBytes);
-  s.server.set_read_timeout(60, 0);
-  s.server.set_write_timeout(60, 0);
-  s.server.Get("/getTime.php", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(std::to_string(NowSeconds()), "text/plain");
-  });
-  s.server.Get("/reports", [&s](const httplib::Request&, httplib::Response& res) { s.HandleList(res); });
-  s.server.Post(std::string(kUploadPrefix) + "[^/]*",
-                [&s](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-                  s.HandleUpload(req, res, reader);
-                });
-  // A large upload asks first; refuse it before its body travels when the URL or size already tells.
-  s.server.set_expect_100_continue_handler([&s](const httplib::Request& req, httplib::Response& res) {
-    int status = 0;
-    std::optional<SignedTime> time;
-    if (DeclaredLength(req) > s.options.maxBodyBytes) {
-      s.Refuse(req, res, 413, "request body over the limit");
-      return 413;
-    }
-    if (req.method == "POST") {
-      std::string refusal = s.CheckSignedTime(req.path, status, time);
-      if (!refusal.empty()) {
-        s.Refuse(req, res, status, refusal);
-        return status;
-      }
-    }
-    return 100;
-  });
-  // Everything else that fails (unknown path, wrong method, an oversized body the library
-  // refused itself) still answers in the same JSON shape.
-  s.server.set_error_handler([&s](const httplib::Request& req, httplib::Response& res) {
-    if (res.body.empty()) {
-      s.Refuse(req, res, res.status, StatusReason(res.status));
-    }
-  });
-  s.server.set_exception_handler([&s](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
-    s.Refuse(req, res, 500, "internal error");
-  });
-
-  int port = s.options.port == 0 ? s.server.bind_to_any_port(s.options.host)
-                                 : (s.server.bind_to_port(s.options.host, s.options.port) ? s.options.port : -1);
-  if (port <= 0) {
-    why = "cannot listen on " + s.options.host + ":" + std::to_string(s.options.port);
+  bool tls = !o.tlsCertPem.empty() || !o.tlsKeyPem.empty();
+  if (tls && (o.tlsCertPem.empty() || o.tlsKeyPem.empty())) {
+    why = "TLS needs both a certificate and a key";
     return false;
   }
-  s.port = port;
-  s.thread = std::thread([&s] { s.server.listen_after_bind(); });
+  if (tls && MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES) {
+    why = "this build of libmicrohttpd has no TLS";
+    return false;
+  }
+
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
+  if (ipv6) flags |= MHD_USE_IPv6;
+  if (tls) flags |= MHD_USE_TLS;
+  // Room for the headers we accept, the multipart parser's buffer and the read buffer.
+  std::size_t memoryLimit = 2 * o.maxHeaderBytes + 64 * 1024;
+  unsigned hardPerAddress = o.perAddressConnections == 0 ? 0 : 2 * o.perAddressConnections;
+  std::vector<MHD_OptionItem> items = {
+      {MHD_OPTION_SOCK_ADDR, 0, &s.bindAddress},
+      {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(o.threads == 0 ? 1 : o.threads), nullptr},
+      {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(o.maxConnections), nullptr},
+      {MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<intptr_t>(hardPerAddress), nullptr},
+      {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(o.idleTimeoutSeconds), nullptr},
+      {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(memoryLimit), nullptr},
+      {MHD_OPTION_LISTEN_BACKLOG_SIZE, static_cast<intptr_t>(SOMAXCONN), nullptr},
+      {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Impl::OnCompleted), &s},
+      {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Impl::OnConnection), &s},
+  };
+  if (tls) {
+    items.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(o.tlsCertPem.c_str())});
+    items.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(o.tlsKeyPem.c_str())});
+  }
+  items.push_back({MHD_OPTION_END, 0, nullptr});
+  s.daemon = MHD_start_daemon(flags, static_cast<std::uint16_t>(o.port), nullptr, nullptr, &Impl::OnRequest, &s,
+                              MHD_OPTION_ARRAY, items.data(), MHD_OPTION_END);
+  if (!s.daemon) {
+    why = "cannot listen on " + o.host + ":" + std::to_string(o.port) + (tls ? " (or the TLS key pair is unusable)" : "");
+    return false;
+  }
+  const MHD_DaemonInfo* info = MHD_get_daemon_info(s.daemon, MHD_DAEMON_INFO_BIND_PORT);
+  s.port = info ? info->port : o.port;
   return true;
 }
 
 int BugService::Port() const { return impl_->port; }
 
 void BugService::Wait() {
-  if (impl_->thread.joinable()) impl_->thread.join();
+  Impl& s = *impl_;
+  if (!s.daemon) return;
+  {
+    std::unique_lock<std::mutex> lock(s.stopMutex);
+    s.stopWake.wait(lock, [&s] { return s.stopRequested; });
+  }
+  {
+    std::unique_lock<std::mutex> lock(s.flightMutex);
+    s.stopping = true;
+    s.flightDone.wait(lock, [&s] { return s.inFlight == 0; });
+  }
+  MHD_stop_daemon(s.daemon);
+  s.daemon = nullptr;
 }
 
-void BugService::RequestStop() { impl_->server.stop(); }
+void BugService::RequestStop() {
+  std::lock_guard<std::mutex> lock(impl_->stopMutex);
+  impl_->stopRequested = true;
+  impl_->stopWake.notify_all();
+}
 
 void BugService::Stop() {
   RequestStop();
   Wait();
 }
 
-std::string BugService::ReportFolder(const std::string& id) const { return impl_->reportsDir + "/" + id; }
+std::string BugService::ReportFolder(const std::string& id) const { return impl_->options.dataDir + "/reports/" + id; }

@@ -1,12 +1,12 @@
-// The SQLite index of stored reports. Thread-safe: one connection behind a mutex, since the
-// server handles requests on a pool of threads.
+// The index of stored reports: one row per report, unique on (signature, both file digests).
+// Two kinds behind one interface: SQLite (one machine) and PostgreSQL (several service instances
+// sharing one index). Rows arrive in batches so that one transaction, and one sync, serves many
+// concurrent uploads. Thread-safe.
 #pragma once
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
-
-struct sqlite3;
 
 struct ReportRecord {
   std::string id;
@@ -22,21 +22,26 @@ struct ReportRecord {
 
 class ReportIndex {
  public:
-  enum class AddResult { Added, Replay, Failed };
+  enum class AddResult { Added, Replay, Full, Failed };
+  enum class Lookup { Found, Missing, Failed };
 
-  ReportIndex() = default;
-  ~ReportIndex();
-  ReportIndex(const ReportIndex&) = delete;
-  ReportIndex& operator=(const ReportIndex&) = delete;
+  // "sqlite:PATH" or "postgresql://..." / "postgres://..."; null with `why` otherwise.
+  static std::unique_ptr<ReportIndex> Open(const std::string& url, std::string& why);
+  virtual ~ReportIndex() = default;
 
-  // Opens or creates the index file; false with `why` on failure.
-  bool Open(const std::string& path, std::string& why);
-  // Replay: a report with the same signature and the same two file digests is already there.
-  AddResult Add(const ReportRecord& record);
-  bool Remove(const std::string& id);
-  std::vector<ReportRecord> List();
-
- private:
-  std::mutex mutex_;
-  sqlite3* db_ = nullptr;
+  // Adds `rows` in one transaction, in order; `results` gets one entry per row. A row whose files
+  // would take the stored total past `maxBytes` (0: no limit) is Full. When the transaction
+  // fails every row is Failed; the caller must then ask Get whether a row made it after all.
+  virtual void AddBatch(const std::vector<ReportRecord>& rows, std::uint64_t maxBytes,
+                        std::vector<AddResult>& results) = 0;
+  virtual bool List(const std::string& afterId, std::size_t limit, std::vector<ReportRecord>& out,
+                    bool& afterKnown) = 0;
+  virtual Lookup Get(const std::string& id, ReportRecord& out) = 0;
+  // Every id, for the start-up sweep.
+  virtual bool Ids(std::vector<std::string>& out) = 0;
+  // Total bytes of both files of every stored report, recounted from the rows.
+  virtual bool Recount(std::uint64_t& bytes) = 0;
 };
+
+std::unique_ptr<ReportIndex> OpenSqliteIndex(const std::string& path, std::string& why);
+std::unique_ptr<ReportIndex> OpenPostgresIndex(const std::string& uri, std::string& why);

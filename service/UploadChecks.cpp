@@ -1,6 +1,7 @@
 #include "service/UploadChecks.h"
 
 #include <json/json.h>
+#include <exception>
 #include <memory>
 
 std::optional<SignedTime> ParseSignature(const std::string& signature) {
@@ -27,6 +28,8 @@ bool IsSafeClientName(const std::string& name) {
 }
 
 namespace {
+constexpr int kMaxParamsDepth = 64;
+
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -35,10 +38,20 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 std::optional<ParamsNames> CheckParams(const std::string& params, std::string& why) {
   Json::CharReaderBuilder builder;
   builder["collectComments"] = false;
+  // The block is two flat strings; anything deeper is refused before the parser's recursion
+  // gets anywhere near the stack.
+  builder["stackLimit"] = kMaxParamsDepth;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
   std::string errors;
-  if (!reader->parse(params.data(), params.data() + params.size(), &root, &errors) || !root.isObject()) {
+  bool parsed = false;
+  try {
+    parsed = reader->parse(params.data(), params.data() + params.size(), &root, &errors);
+  } catch (const std::exception&) {
+    // jsoncpp throws, not fails, when the nesting passes stackLimit.
+    parsed = false;
+  }
+  if (!parsed || !root.isObject()) {
     why = "params is not a JSON object";
     return std::nullopt;
   }

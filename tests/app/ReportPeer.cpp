@@ -1,6 +1,6 @@
 #include "tests/app/ReportPeer.h"
 
-#include <httplib.h>
+#include "tests/service/HttpTestClient.h"
 
 #include <unistd.h>
 
@@ -120,12 +120,13 @@ std::optional<std::string> ReportPeer::MakeAnswer(const testpeer::Request& reque
   }
   if (scripted) return scripted;
 
-  httplib::Client client("127.0.0.1", service_->Port());
+  testhttp::Request forward;
+  forward.method = request.method;
+  forward.url = "http://127.0.0.1:" + std::to_string(service_->Port()) + request.target;
   auto type = request.headers.find("content-type");
-  std::string contentType = type == request.headers.end() ? "" : type->second;
-  httplib::Result result = request.method == "GET"
-                               ? client.Get(request.target.c_str())
-                               : client.Post(request.target.c_str(), request.body, contentType.c_str());
-  if (!result) return testpeer::Answer(502, "");
-  return testpeer::Answer(result->status, result->body);
+  forward.contentType = type == request.headers.end() ? "" : type->second;
+  forward.body = request.body;
+  testhttp::Answer result = testhttp::Send(forward);
+  if (result.code != CURLE_OK) return testpeer::Answer(502, "");
+  return testpeer::Answer(static_cast<int>(result.status), result.body);
 }

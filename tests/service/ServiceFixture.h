@@ -1,21 +1,31 @@
 // An in-process bugpost-service on 127.0.0.1, port 0, with a data folder of its own and its log
 // lines captured.
 #pragma once
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "service/BugService.h"
+#ifdef BUGPOST_TEST_POSTGRES
+#include "tests/service/PostgresServer.h"
+#endif
 
 namespace testservice {
 
 inline std::filesystem::path Scratch(const std::string& name) {
   const char* root = std::getenv("BUGPOST_ARTIFACTS");
-  auto dir = std::filesystem::absolute(std::filesystem::path(root && *root ? root : ".") / "service" / name);
+#ifdef BUGPOST_TEST_POSTGRES
+  const char* area = "service-postgres";
+#else
+  const char* area = "service";
+#endif
+  auto dir = std::filesystem::absolute(std::filesystem::path(root && *root ? root : ".") / area / name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
@@ -26,12 +36,25 @@ inline std::string Now() {
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
 
+// The administrator's token of every in-process service.
+inline const std::string kAdminToken = "test-admin-token";
+inline std::string AdminHeader() { return "Authorization: Bearer " + kAdminToken; }
+
 class RunningService {
  public:
-  explicit RunningService(const std::string& name, std::uint64_t maxBody = 2ull << 30) : data_(Scratch(name) / "data") {
+  explicit RunningService(const std::string& name, std::uint64_t maxBody = 2ull << 30,
+                          const std::function<void(ServiceOptions&)>& adjust = {})
+      : data_(Scratch(name) / "data") {
     ServiceOptions options;
     options.dataDir = data_.string();
     options.maxBodyBytes = maxBody;
+    options.adminToken = kAdminToken;
+#ifdef BUGPOST_TEST_POSTGRES
+    // The same tests again with the index in PostgreSQL.
+    options.indexUrl = PostgresServer::Shared().NewDatabase();
+    if (options.indexUrl.empty()) options.indexUrl = "postgresql://unavailable " + PostgresServer::Shared().Why();
+#endif
+    if (adjust) adjust(options);
     options.log = [this](const std::string& line) {
       std::lock_guard<std::mutex> lock(mutex_);
       lines_.push_back(line);
@@ -40,6 +63,7 @@ class RunningService {
     std::string why;
     started_ = service_->Start(why);
     why_ = why;
+    startLines_ = Lines().size();
   }
   ~RunningService() { service_->Stop(); }
 
@@ -56,6 +80,11 @@ class RunningService {
     std::lock_guard<std::mutex> lock(mutex_);
     return lines_;
   }
+  // The lines logged since the service started (without the start-up sweep).
+  std::vector<std::string> RequestLines() {
+    std::vector<std::string> all = Lines();
+    return {all.begin() + static_cast<long>(std::min(startLines_, all.size())), all.end()};
+  }
   // Files left in the upload area: must be none once a request is answered.
   std::size_t TempFiles() const {
     std::size_t n = 0;
@@ -70,6 +99,7 @@ class RunningService {
   std::string why_;
   std::mutex mutex_;
   std::vector<std::string> lines_;
+  std::size_t startLines_ = 0;
 };
 
 }  // namespace testservice

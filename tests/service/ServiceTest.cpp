@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <httplib.h>
 #include <json/json.h>
 
 #include <fstream>
@@ -14,56 +13,16 @@
 #include "service/Sha256.h"
 #include "service/UploadChecks.h"
 #include "tests/service/ServiceFixture.h"
+#include "tests/service/UploadRequests.h"
 
 namespace fs = std::filesystem;
 using testservice::Now;
 using testservice::RunningService;
+using namespace testservice;
 
 namespace {
 
 std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Sha256Hex(const std::string& bytes) {
-  Sha256 sha;
-  sha.Update(bytes.data(), bytes.size());
-  return sha.FinishHex();
-}
-
-Json::Value ParseJson(const std::string& text) {
-  Json::Value v;
-  Json::CharReaderBuilder b;
-  std::unique_ptr<Json::CharReader> r(b.newCharReader());
-  std::string errors;
-  r->parse(text.data(), text.data() + text.size(), &v, &errors);
-  return v;
-}
-
-struct Upload {
-  std::string signature;
-  httplib::MultipartFormDataItems parts;
-};
-
-// A request the service should accept, built the way the sender builds it.
-Upload GoodUpload(const std::string& name, const std::string& dump, const std::string& text,
-                  const std::string& time = Now()) {
-  std::string params = MakeParamsBlock(name);
-  return {MakeSignature(params, time),
-          {{"params", params, "", "form/data"},
-           {"file_1", dump, name + ".dmp", "applicationx/octet-stream"},
-           {"file_2", text, name + ".txt", "text/plain"}}};
-}
-
-httplib::Result Send(RunningService& service, const Upload& upload) {
-  httplib::Client client("127.0.0.1", service.Port());
-  return client.Post(("/resty/v1.0.0/driver/ostrel/uploadBugFile/" + upload.signature).c_str(), upload.parts);
-}
 
 }  // namespace
 
@@ -127,7 +86,7 @@ TEST(Service, StoresARealUploadByteForByte) {
   EXPECT_EQ(ReadFile(std::filesystem::path(service.ReportFolder(id)) / "report.dmp"), dump);
   EXPECT_EQ(ReadFile(std::filesystem::path(service.ReportFolder(id)) / "report.txt"), text);
 
-  Json::Value list = ParseJson(NetworkUtilities::HTTPGet(Wide("http://" + service.Host() + "/reports")));
+  Json::Value list = List("http://" + service.Host());
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]["id"].asString(), id);
   EXPECT_EQ(list[0]["name"].asString(), "crash");
@@ -137,10 +96,10 @@ TEST(Service, StoresARealUploadByteForByte) {
   EXPECT_EQ(list[0]["file_2_size"].asInt64(), static_cast<Json::Int64>(text.size()));
   EXPECT_EQ(list[0]["file_1_sha256"].asString(), Sha256Hex(dump));
   EXPECT_EQ(list[0]["file_2_sha256"].asString(), Sha256Hex(text));
-  EXPECT_EQ(list[0]["location"].asString(), service.ReportFolder(id));
+  EXPECT_FALSE(list[0].isMember("location")) << "no server paths to clients";
   EXPECT_EQ(service.TempFiles(), 0u);
-  ASSERT_EQ(service.Lines().size(), 1u);
-  EXPECT_EQ(service.Lines()[0].rfind("stored " + id, 0), 0u);
+  ASSERT_EQ(service.RequestLines().size(), 1u);
+  EXPECT_EQ(service.RequestLines()[0].rfind("stored " + id, 0), 0u);
 }
 
 TEST(Service, RefusesWithJsonErrnoAndOneLine) {
@@ -153,7 +112,7 @@ TEST(Service, RefusesWithJsonErrnoAndOneLine) {
                    {"file_2", "t", "x.txt", "text/plain"}}};
   };
   auto without = [](Upload u, const std::string& name) {
-    std::erase_if(u.parts, [&](const httplib::MultipartFormData& p) { return p.name == name; });
+    std::erase_if(u.parts, [&](const testhttp::Part& p) { return p.name == name; });
     return u;
   };
   Upload good = GoodUpload("x", "d", "t");
@@ -186,28 +145,35 @@ TEST(Service, RefusesWithJsonErrnoAndOneLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::size_t linesBefore = service.Lines().size();
-    httplib::Result result = Send(service, c.upload);
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->status, c.status);
-    Json::Value body = ParseJson(result->body);
-    EXPECT_EQ(body["errno"].asInt(), c.status) << result->body;
-    EXPECT_EQ(IsAnswerAccepted(result->body), 0);
+    testhttp::Answer result = Send(service, c.upload);
+    ASSERT_EQ(result.code, CURLE_OK);
+    EXPECT_EQ(result.status, c.status);
+    Json::Value body = ParseJson(result.body);
+    EXPECT_EQ(body["errno"].asInt(), c.status) << result.body;
+    EXPECT_EQ(IsAnswerAccepted(result.body), 0);
     std::vector<std::string> lines = service.Lines();
     ASSERT_EQ(lines.size(), linesBefore + 1);
     EXPECT_EQ(lines.back().rfind("refused " + std::to_string(c.status), 0), 0u) << lines.back();
   }
   // Other paths and methods answer in the same shape.
-  httplib::Client client("127.0.0.1", service.Port());
-  auto expectRefusal = [](const httplib::Result& result, int status) {
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->status, status);
-    EXPECT_EQ(ParseJson(result->body)["errno"].asInt(), status) << result->body;
+  std::string base = "http://" + service.Host();
+  auto expectRefusal = [](const testhttp::Answer& result, int status) {
+    ASSERT_EQ(result.code, CURLE_OK);
+    EXPECT_EQ(result.status, status);
+    EXPECT_EQ(ParseJson(result.body)["errno"].asInt(), status) << result.body;
   };
-  expectRefusal(client.Get("/nothing"), 404);
-  expectRefusal(client.Post("/getTime.php"), 404);
-  expectRefusal(client.Post(("/resty/v1.0.0/driver/ostrel/uploadBugFile/" + good.signature).c_str(), "x", "text/plain"),
-                400);
-  Json::Value list = ParseJson(client.Get("/reports")->body);
+  auto post = [&](const std::string& path, const std::string& body, const std::string& type) {
+    testhttp::Request r;
+    r.method = "POST";
+    r.url = base + path;
+    r.body = body;
+    r.contentType = type;
+    return testhttp::Send(r);
+  };
+  expectRefusal(testhttp::Get(base + "/nothing"), 404);
+  expectRefusal(post("/getTime.php", "", ""), 404);
+  expectRefusal(post(kUploadPath + good.signature, "x", "text/plain"), 400);
+  Json::Value list = List(base);
   EXPECT_EQ(list.size(), 0u);
   EXPECT_EQ(service.TempFiles(), 0u);
 }
@@ -219,14 +185,13 @@ TEST(Service, ReplayIsASignatureWithContentsAlreadyAccepted) {
   Upload first = GoodUpload("crash", "dump one", "text", time);
   Upload other = GoodUpload("crash", "dump two", "text", time);
   ASSERT_EQ(first.signature, other.signature);
-  EXPECT_EQ(Send(service, first)->status, 200);
-  httplib::Result again = Send(service, first);
-  EXPECT_EQ(again->status, 409);
-  EXPECT_EQ(ParseJson(again->body)["errno"].asInt(), 409);
+  EXPECT_EQ(Send(service, first).status, 200);
+  testhttp::Answer again = Send(service, first);
+  EXPECT_EQ(again.status, 409);
+  EXPECT_EQ(ParseJson(again.body)["errno"].asInt(), 409);
   // Same name and time, so the same signature, but another report: accepted.
-  EXPECT_EQ(Send(service, other)->status, 200);
-  httplib::Client client("127.0.0.1", service.Port());
-  EXPECT_EQ(ParseJson(client.Get("/reports")->body).size(), 2u);
+  EXPECT_EQ(Send(service, other).status, 200);
+  EXPECT_EQ(List("http://" + service.Host()).size(), 2u);
   EXPECT_EQ(service.TempFiles(), 0u);
 }
 
@@ -234,10 +199,10 @@ TEST(Service, RefusesBodiesOverTheLimit) {
   RunningService service("limit", 64 * 1024);
   ASSERT_TRUE(service.Started()) << service.Why();
   // Small enough for one go: refused with 413 and the JSON body.
-  httplib::Result result = Send(service, GoodUpload("big", std::string(100 * 1024, 'x'), "t"));
-  ASSERT_TRUE(result);
-  EXPECT_EQ(result->status, 413);
-  EXPECT_EQ(ParseJson(result->body)["errno"].asInt(), 413) << result->body;
+  testhttp::Answer result = Send(service, GoodUpload("big", std::string(100 * 1024, 'x'), "t"));
+  ASSERT_EQ(result.code, CURLE_OK);
+  EXPECT_EQ(result.status, 413);
+  EXPECT_EQ(ParseJson(result.body)["errno"].asInt(), 413) << result.body;
 
   // The real client: a 3 MiB report is stopped before or while its body travels.
   auto dir = testservice::Scratch("limit_files");
@@ -256,7 +221,7 @@ TEST(Service, RefusesBodiesOverTheLimit) {
                                                             {FileTextPlain, "file_2", (dir / "big.txt").string()}},
                                                            callback);
   EXPECT_EQ(answer, "");
-  std::vector<std::string> lines = service.Lines();
+  std::vector<std::string> lines = service.RequestLines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1].rfind("refused 413", 0), 0u) << lines[1];
   EXPECT_EQ(service.TempFiles(), 0u);
@@ -270,18 +235,17 @@ TEST(Service, ConcurrentUploadsAreAllStored) {
   std::vector<std::thread> senders;
   for (int i = 0; i < kSenders; ++i) {
     senders.emplace_back([&, i] {
-      httplib::Result r = Send(service, GoodUpload("crash" + std::to_string(i), std::string(200000, 'a' + i), "t"));
-      statuses[i] = r ? r->status : -1;
+      testhttp::Answer r = Send(service, GoodUpload("crash" + std::to_string(i), std::string(200000, 'a' + i), "t"));
+      statuses[i] = r.code == CURLE_OK ? static_cast<int>(r.status) : -1;
     });
   }
   for (std::thread& t : senders) t.join();
   for (int status : statuses) EXPECT_EQ(status, 200);
-  httplib::Client client("127.0.0.1", service.Port());
-  Json::Value list = ParseJson(client.Get("/reports")->body);
+  Json::Value list = List("http://" + service.Host());
   ASSERT_EQ(list.size(), static_cast<unsigned>(kSenders));
   for (const Json::Value& item : list) {
     std::string name = item["name"].asString();
     char letter = static_cast<char>('a' + std::stoi(name.substr(5)));
-    EXPECT_EQ(ReadFile(fs::path(item["location"].asString()) / "report.dmp"), std::string(200000, letter)) << name;
+    EXPECT_EQ(ReadFile(fs::path(service.ReportFolder(item["id"].asString())) / "report.dmp"), std::string(200000, letter)) << name;
   }
 }
