@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
 #include <atomic>
@@ -54,12 +55,6 @@ std::string Utf8(const std::u16string& s) {
     }
   }
   return out;
-}
-
-std::u16string WindowText(HWND h) {
-  WCHAR buf[512];
-  int n = GetWindowTextW(h, buf, 512);
-  return std::u16string(buf, static_cast<std::size_t>(std::max(0, n)));
 }
 
 UINT VirtualKey(SDL_Keycode k) {
@@ -171,7 +166,7 @@ class SdlBackend final : public bp::user::Backend {
   }
 
   void WindowTextChanged(HWND h) override {
-    if (Native* n = Lookup(h)) SDL_SetWindowTitle(n->window, Utf8(WindowText(h)).c_str());
+    if (Native* n = Lookup(h)) SetTitle(n->window, Utf8(bp::user::NativeTitle(h)));
   }
 
   void WindowIconChanged(HWND h, HICON big, HICON small) override {
@@ -270,6 +265,24 @@ class SdlBackend final : public bp::user::Backend {
     bool movedHidden = false;
   };
 
+  // SDL writes X11's WM_NAME in the locale's encoding, which mangles Chinese under the C locale
+  // a crash leaves us in; compound text (ICCCM's own choice) carries it whatever the locale.
+  static void SetTitle(SDL_Window* window, const std::string& utf8) {
+    SDL_SetWindowTitle(window, utf8.c_str());
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    char* list[] = {const_cast<char*>(utf8.c_str())};
+    XTextProperty prop{};
+    Display* display = info.info.x11.display;
+    if (Xutf8TextListToTextProperty(display, list, 1, XCompoundTextStyle, &prop) < Success &&
+        Xutf8TextListToTextProperty(display, list, 1, XUTF8StringStyle, &prop) < Success)
+      return;
+    XSetWMName(display, info.info.x11.window, &prop);
+    XFree(prop.value);
+    XFlush(display);
+  }
+
   bool OnSdlThread(bool claim = false) {
     std::thread::id none;
     if (claim) {
@@ -300,9 +313,10 @@ class SdlBackend final : public bp::user::Backend {
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
     if (tooltip) flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
     int w = std::max<int>(1, r.right - r.left), hh = std::max<int>(1, r.bottom - r.top);
-    std::string title = Utf8(WindowText(h));
+    std::string title = Utf8(bp::user::NativeTitle(h));
     SDL_Window* win = SDL_CreateWindow(title.c_str(), r.left, r.top, w, hh, flags);
     if (!win) return false;
+    SetTitle(win, title);
     Native n;
     n.window = win;
     n.tooltip = tooltip;

@@ -88,6 +88,8 @@ HWND TopLevelAt(POINT screen);
 std::vector<HWND> TopLevelWindows();
 // A window's text as stored, without a message to its thread (any thread); empty when gone.
 std::u16string StoredWindowText(HWND hwnd);
+// The title a native window shows: the window's text, else its desktop title (any thread).
+std::u16string NativeTitle(HWND hwnd);
 // The number of a system cursor handle (32512 for IDC_ARROW ...), or 0.
 int SystemCursorId(HCURSOR cursor);
 
