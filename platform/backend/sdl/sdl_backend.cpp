@@ -6,6 +6,8 @@
 // thread waits for messages.
 #include "platform/backend/sdl/sdl_backend.h"
 
+#include <sys/stat.h>
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -13,6 +15,8 @@
 #include <X11/extensions/shape.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -20,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/backend/sdl/wayland_probe.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/surface.h"
 #include "platform/win32/user/backend.h"
@@ -231,7 +236,17 @@ class SdlBackend final : public bp::user::Backend {
     SDL_GetWindowSize(n->window, &ww, &wh);
     if (ww != s.width || wh != s.height) SDL_SetWindowSize(n->window, s.width, s.height);
     SDL_Surface* target = SDL_GetWindowSurface(n->window);
-    if (!target) return;
+    if (!target) {
+      // A dialog that can never be drawn would wait unseen for ever; end as without a display,
+      // the report left where it is.
+      if (!m_presented) {
+        std::fprintf(stderr, "bugpost: the window cannot be shown (%s)\n", SDL_GetError());
+        std::fflush(stderr);
+        std::_Exit(1);
+      }
+      return;
+    }
+    m_presented = true;
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(s.pixels.data()), s.width,
                                                           s.height, 32, s.width * 4, SDL_PIXELFORMAT_RGB888);
     if (!src) return;
@@ -414,6 +429,7 @@ class SdlBackend final : public bp::user::Backend {
     }
   }
 
+  bool m_presented = false;  // some window has been drawn on the screen
   std::atomic<std::thread::id> m_thread{};
   std::atomic<int> m_pendingCursor{-1};
   std::unordered_map<HWND, Native> m_windows;
@@ -423,19 +439,53 @@ class SdlBackend final : public bp::user::Backend {
 
 }  // namespace
 
+// Without a session bus libdbus would start one of its own for SDL (autolaunch), which outlives
+// us. A bus the session already has is used; otherwise none.
+static void KeepDbusFromAutolaunching() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat st {};
+  if (runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return;
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 std::shared_ptr<bp::user::Backend> CreateBackend() {
+  // X11 wherever it is there, XWayland included: windows are placed where we put them and
+  // shaped by their region. Native Wayland only without it, and only once the compositor is
+  // known to be able to show and drive a window.
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::string driver;
+  if (x11 && *x11) {
+    driver = "x11";
+  } else if (wayland && *wayland) {
+    std::string missing = ProbeWayland(5000);
+    if (!missing.empty()) {
+      std::fprintf(stderr, "bugpost: %s\n", missing.c_str());
+      return nullptr;
+    }
+    driver = "wayland";
+  } else {
+    return nullptr;
+  }
+  KeepDbusFromAutolaunching();
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The first click on a window that is not focused still reaches it (a crash dialog pops up
   // while the user works elsewhere).
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  // Window surfaces straight on the display's framebuffer: a renderer behind them would make
-  // SDL create the native window again (losing its shape) and buys nothing for a small dialog.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Our windows are borderless: no decoration library.
+  SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+  // On X11, window surfaces straight on the display's framebuffer: a renderer behind them would
+  // make SDL create the native window again (losing its shape). Wayland has no such
+  // framebuffer; there SDL's renderer carries the surface, or nothing is ever shown.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, driver == "x11" ? "0" : "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
   // SDL falls back to drivers that show nothing (offscreen, dummy); those are no display.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || (std::string(driver) != "x11" && std::string(driver) != "wayland")) {
+  const char* current = SDL_GetCurrentVideoDriver();
+  if (!current || driver != current) {
     SDL_Quit();
     return nullptr;
   }

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The window on native Wayland: weston (its X11 backend, which has a seat) inside Xvfb, bugpost
+# with no DISPLAY. The dialog must appear in weston's output, move by its caption through the
+# compositor, and send the report when its green button is clicked.
+# usage: xvfb_weston_test.sh BUGPOST SERVICE ARTIFACT_DIR
+set -uo pipefail
+bugpost=$1 service=$2 art=${BUGPOST_ARTIFACTS:-$3}
+mkdir -p "$art"
+work=$(mktemp -d)
+source "$(dirname "$0")/desktop_lib.sh"
+
+start_xvfb
+start_service
+make_report
+socket=bugpost-test-wl
+DISPLAY=$display XDG_RUNTIME_DIR="$work/run" weston --backend=x11-backend.so --use-pixman --no-config \
+  --socket=$socket --width=800 --height=600 --idle-time=0 >"$work/weston.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do [ -S "$work/run/$socket" ] && break; sleep 0.05; done
+[ -S "$work/run/$socket" ] || fail "weston did not start: $(cat "$work/weston.log")"
+sleep 1  # its shell and panel
+
+env -u BUGPOST_BACKEND -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY=$socket HOME="$work/home" \
+  XDG_RUNTIME_DIR="$work/run" MOBI_VORPINAPI_NET_HOST=127.0.0.1:$port "$bugpost" "$work/crash" \
+  >"$work/bugpost.log" 2>&1 &
+bp=$!
+pids+=($bp)
+
+# The dialog's top-left in screenshot $1: the least x and y of the blue caption band's pixels
+# inside weston's output. Sets x y, or fails.
+locate() {
+  read -r x y <<<"$(convert "$1" -crop 800x600+0+0 -depth 8 txt:- | awk -F'[:(), ]+' '
+    NR > 1 && $3 < 60 && $4 > 140 && $5 > 200 {
+      if (minx == "" || $1 < minx) minx = $1; if (miny == "" || $2 < miny) miny = $2 }
+    END { print minx, miny }')"
+  [ -n "$x" ] && [ -n "$y" ]
+}
+
+shot="$art/app-weston.png"
+found=""
+for _ in $(seq 40); do
+  kill -0 "$bp" 2>/dev/null || fail "bugpost ended without showing its window: $(cat "$work/bugpost.log")"
+  shoot "$shot"
+  if locate "$shot"; then found=1; break; fi
+  sleep 0.25
+done
+[ -n "$found" ] || fail "no dialog in weston's output: $(cat "$work/bugpost.log")"
+sleep 0.5
+shoot "$shot"
+locate "$shot" || fail "dialog gone"
+probe_skin "$shot" "$x" "$y" "wayland"
+
+# Caption drag: the compositor moves the window.
+dx=$((x > 300 ? -80 : 80)) dy=$((y > 250 ? -60 : 60))
+x0=$x y0=$y
+DISPLAY=$display xdotool mousemove $((x + 150)) $((y + 15)) sleep 0.2 mousedown 1 sleep 0.2 \
+  mousemove $((x + 150 + dx / 2)) $((y + 15 + dy / 2)) sleep 0.1 mousemove $((x + 150 + dx)) $((y + 15 + dy)) \
+  sleep 0.2 mouseup 1
+sleep 0.5
+moved="$art/app-weston-moved.png"
+shoot "$moved"
+locate "$moved" || fail "dialog gone after the drag"
+[ $((x - x0)) = $dx ] && [ $((y - y0)) = $dy ] || fail "drag by $dx,$dy moved the window by $((x - x0)),$((y - y0))"
+probe_skin "$moved" "$x" "$y" "wayland after the drag"
+
+DISPLAY=$display xdotool mousemove $((x + 200)) $((y + 225)) sleep 0.2 click 1
+for _ in $(seq 300); do kill -0 "$bp" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$bp" 2>/dev/null && fail "bugpost did not end after sending"
+wait "$bp"
+status=$?
+[ "$status" = 0 ] || fail "bugpost exited with $status: $(cat "$work/bugpost.log")"
+report_stored || fail "the service holds no copy of the minidump"
+echo "PASS: dialog shown natively on Wayland, dragged, sent; screenshots $shot $moved"
