@@ -9,9 +9,14 @@ work=$(mktemp -d)
 source "$(dirname "$0")/desktop_lib.sh"
 
 start_xvfb
-DISPLAY=$display openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do DISPLAY=$display wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
+# A window manager that lost a race for the new display gets another chance.
+for _ in 1 2 3; do
+  DISPLAY=$display openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do DISPLAY=$display wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
+  DISPLAY=$display wmctrl -m >/dev/null 2>&1 && break
+  sleep 0.2
+done
 DISPLAY=$display wmctrl -m >/dev/null 2>&1 || fail "openbox did not start: $(cat "$work/openbox.log")"
 
 # A closed port: the attempt fails at once, which gives the failed state.

@@ -20,6 +20,21 @@ for _ in $(seq 200); do [ -S "$work/run/$socket" ] && break; sleep 0.05; done
 [ -S "$work/run/$socket" ] || fail "weston did not start: $(cat "$work/weston.log")"
 sleep 1  # its shell and panel
 
+# A compositor without a seat cannot drive the dialog: bugpost says so and ends as without a
+# display, at once, the report left in place.
+XDG_RUNTIME_DIR="$work/run" weston --backend=headless-backend.so --no-config --socket=$socket-noseat \
+  --idle-time=0 >"$work/weston-noseat.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do [ -S "$work/run/$socket-noseat" ] && break; sleep 0.05; done
+[ -S "$work/run/$socket-noseat" ] || fail "headless weston did not start: $(cat "$work/weston-noseat.log")"
+env -u BUGPOST_BACKEND -u DISPLAY WAYLAND_DISPLAY=$socket-noseat HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
+  MOBI_VORPINAPI_NET_HOST=127.0.0.1:$port timeout 20 "$bugpost" "$work/crash" >"$work/noseat.log" 2>&1
+status=$?
+[ "$status" = 1 ] || fail "without a seat bugpost ended with $status: $(cat "$work/noseat.log")"
+grep -q "wl_seat" "$work/noseat.log" && grep -q "no display" "$work/noseat.log" ||
+  fail "without a seat bugpost said: $(cat "$work/noseat.log")"
+[ -f "$work/crash.dmp" ] && [ -f "$work/crash.txt" ] || fail "the report is gone"
+
 env -u BUGPOST_BACKEND -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY=$socket HOME="$work/home" \
   XDG_RUNTIME_DIR="$work/run" MOBI_VORPINAPI_NET_HOST=127.0.0.1:$port "$bugpost" "$work/crash" \
   >"$work/bugpost.log" 2>&1 &
