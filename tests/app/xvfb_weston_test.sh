@@ -65,6 +65,13 @@ shoot "$shot"
 locate "$shot" || fail "dialog gone"
 probe_skin "$shot" "$x" "$y" "wayland"
 
+# Resting on the close button long enough for its tooltip must not cost the connection.
+DISPLAY=$display xdotool mousemove $((x + 300)) $((y + 18)) sleep 0.2 mousemove $((x + 365)) $((y + 18)) sleep 1.5
+kill -0 "$bp" 2>/dev/null || fail "bugpost ended while the pointer rested on the close button"
+grep -q "error" "$work/bugpost.log" && fail "bugpost: $(cat "$work/bugpost.log")"
+shoot "$shot"
+locate "$shot" || fail "dialog gone after resting on the close button"
+
 # Caption drag: the compositor moves the window.
 dx=$((x > 300 ? -80 : 80)) dy=$((y > 250 ? -60 : 60))
 x0=$x y0=$y

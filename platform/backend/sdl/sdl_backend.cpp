@@ -144,6 +144,9 @@ class SdlBackend final : public bp::user::Backend {
   void WindowShown(HWND h, bool visible) override {
     if (!OnSdlThread()) return;
     Native* n = Lookup(h);
+    // SDL cannot place a popup beside its window on Wayland (the compositor drops the
+    // connection), so tooltips stay in the window layer there.
+    if (visible && !n && m_wayland && IsTooltip(h)) return;
     if (visible) {
       if (!n || n->movedHidden) {
         if (!CreateNative(h)) return;
@@ -298,6 +301,11 @@ class SdlBackend final : public bp::user::Backend {
     XFlush(display);
   }
 
+  static bool IsTooltip(HWND h) {
+    DWORD ex = static_cast<DWORD>(GetWindowLongPtrW(h, GWL_EXSTYLE));
+    return (ex & WS_EX_NOACTIVATE) && (ex & WS_EX_TOOLWINDOW);
+  }
+
   bool OnSdlThread(bool claim = false) {
     std::thread::id none;
     if (claim) {
@@ -323,8 +331,7 @@ class SdlBackend final : public bp::user::Backend {
     }
     RECT r;
     GetWindowRect(h, &r);
-    DWORD ex = static_cast<DWORD>(GetWindowLongPtrW(h, GWL_EXSTYLE));
-    bool tooltip = (ex & WS_EX_NOACTIVATE) && (ex & WS_EX_TOOLWINDOW);
+    bool tooltip = IsTooltip(h);
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
     if (tooltip) flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
     int w = std::max<int>(1, r.right - r.left), hh = std::max<int>(1, r.bottom - r.top);
@@ -429,6 +436,7 @@ class SdlBackend final : public bp::user::Backend {
     }
   }
 
+  const bool m_wayland = std::string(SDL_GetCurrentVideoDriver()) == "wayland";
   bool m_presented = false;  // some window has been drawn on the screen
   std::atomic<std::thread::id> m_thread{};
   std::atomic<int> m_pendingCursor{-1};
