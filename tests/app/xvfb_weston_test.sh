@@ -41,14 +41,15 @@ env -u BUGPOST_BACKEND -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY=$s
 bp=$!
 pids+=($bp)
 
-# The dialog's top-left in screenshot $1: the least x and y of the blue caption band's pixels
-# inside weston's output. Sets x y, or fails.
+# The dialog's top-left in screenshot $1: the box around the blue caption band's pixels inside
+# weston's output, which must be the band's full width. Sets x y, or fails.
 locate() {
-  read -r x y <<<"$(convert "$1" -crop 800x600+0+0 -depth 8 txt:- | awk -F'[:(), ]+' '
-    NR > 1 && $3 < 60 && $4 > 140 && $5 > 200 {
-      if (minx == "" || $1 < minx) minx = $1; if (miny == "" || $2 < miny) miny = $2 }
-    END { print minx, miny }')"
-  [ -n "$x" ] && [ -n "$y" ]
+  local box
+  box=$(convert "$1" -crop 800x600+0+0 +repage -fuzz 10% -fill black +opaque "rgb(19,179,232)" \
+    -fill white -opaque "rgb(19,179,232)" -format '%@' info: 2>/dev/null)
+  [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+  [ "${BASH_REMATCH[1]}" -ge 370 ] && [ "${BASH_REMATCH[2]}" -ge 30 ] || return 1
+  x=${BASH_REMATCH[3]} y=${BASH_REMATCH[4]}
 }
 
 shot="$art/app-weston.png"
