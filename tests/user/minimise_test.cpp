@@ -26,6 +26,7 @@ class Recorder final : public bp::user::Backend {
   bool RealTime() const override { return true; }
   void WindowShown(HWND, bool) override { ++shown; }
   void WindowMinimized(HWND) override { ++minimized; }
+  void WindowRestored(HWND) override { ++restored; }
   void Present(HWND, const bp::gdi::Surface& s) override {
     std::lock_guard<std::mutex> g(m);
     ++presents;
@@ -35,7 +36,7 @@ class Recorder final : public bp::user::Backend {
     std::lock_guard<std::mutex> g(m);
     return last.Row(y)[x] & 0xFFFFFF;
   }
-  std::atomic<int> shown{0}, minimized{0}, presents{0};
+  std::atomic<int> shown{0}, minimized{0}, restored{0}, presents{0};
   std::mutex m;
   bp::gdi::Surface last;
 };
@@ -76,11 +77,11 @@ TEST(Minimise, OneBackendCallEachWayAndTheWholeFaceBack) {
 
   struct Case {
     const char* how;
-    bool fromDesktop;  // the window manager iconified it, rather than the program
+    bool fromDesktop;  // the window manager iconified and restored it, rather than the program
   } kCases[] = {{"program", false}, {"desktop", true}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.how);
-    int shown = rec->shown, minimized = rec->minimized;
+    int shown = rec->shown, minimized = rec->minimized, restored = rec->restored;
     g_sizes.clear();
     if (c.fromDesktop) bp::user::NativeMinimized(top, true);
     else ShowWindow(top, SW_MINIMIZE);
@@ -102,12 +103,14 @@ TEST(Minimise, OneBackendCallEachWayAndTheWholeFaceBack) {
     EXPECT_NE(rec->At(5, 5), kGrey);
 
     g_sizes.clear();
-    bp::user::NativeMinimized(top, false);
+    if (c.fromDesktop) bp::user::NativeMinimized(top, false);
+    else ShowWindow(top, SW_RESTORE);
     ASSERT_TRUE(bp::user::WaitAllIdle(5000));
     EXPECT_FALSE(IsIconic(top));
     ASSERT_EQ(g_sizes.size(), 1u);
     EXPECT_EQ(g_sizes[0], std::make_pair(WPARAM{SIZE_RESTORED}, MAKELPARAM(200, 100)));
     EXPECT_EQ(rec->shown, shown);
+    EXPECT_EQ(rec->restored, restored + (c.fromDesktop ? 0 : 1));
     EXPECT_GT(rec->presents, presents);
     EXPECT_EQ(rec->At(5, 5), kRed);
     EXPECT_EQ(rec->At(60, 50), kBlue);

@@ -173,6 +173,10 @@ class SdlBackend final : public bp::user::Backend {
     if (Native* n = Lookup(h)) SDL_MinimizeWindow(n->window);
   }
 
+  void WindowRestored(HWND h) override {
+    if (Native* n = Lookup(h)) SDL_RestoreWindow(n->window);
+  }
+
   void WindowTextChanged(HWND h) override {
     if (Native* n = Lookup(h)) SetTitle(n->window, Utf8(bp::user::NativeTitle(h)));
   }

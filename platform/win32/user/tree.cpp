@@ -160,6 +160,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     SendMessageW(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
   }
   if (restore) {
+    if (top && !FromBackend()) GetBackend()->WindowRestored(hwnd);
     RECT r;
     GetClientRect(hwnd, &r);
     SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, r.bottom));
