@@ -5,8 +5,6 @@
 
 #include "app/SendReportThread.h"
 #include "app/resource.h"
-#include "platform/win32/user/shell.h"
-#include "res/skin_title.h"
 
 namespace {
 constexpr char16_t kHeadline[] = u"程序崩溃啦，囧。。";
@@ -50,8 +48,6 @@ BOOL CBugpostDlg::OnInitDialog() {
   m_nSysBtnTop = 0;
   m_nBorder = 0;
   SetSkin();
-  // The skin carries the title, the window text stays empty: tell the desktop the skin's title.
-  bp::user::SetWindowCaption(GetSafeHwnd(), kSkinTitle);
 
   m_btnSend.LoadStateBitmap(IDB_SEND_BUTTON, TRUE);
   m_btnSend.m_clrText = RGB(255, 255, 255);

@@ -18,6 +18,15 @@ packages=(
   # independent readers of our minidumps in the tests (obj2yaml, lldb)
   llvm-14
   lldb-14
+  # native Wayland: the compositor probe before the window opens
+  libwayland-dev
+  # real desktops in the tests: a window manager, a Wayland compositor, window-manager requests
+  openbox
+  weston
+  wmctrl
+  # the session-bus test looks for a bus daemon left behind
+  dbus
+  dbus-x11
   # the crash-capture benchmark compares against a debugger's attach-and-backtrace
   gdb
   # the report dialog on the desktop's accessibility bus (ATK and its AT-SPI bridge)

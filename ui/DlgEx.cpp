@@ -8,6 +8,7 @@
 namespace {
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
 constexpr UINT kSkinBitmap = 129;
+constexpr char16_t kSkinCaption[] = u"错误反馈";  // the title painted into the skin's caption band
 constexpr UINT kCloseStrip = 130;
 constexpr int kCornerBlock = 9;  // only these corner blocks of the skin shape the window
 constexpr int kTopBand = 3;      // the top resize band, whatever the border
@@ -75,11 +76,15 @@ BOOL CDlgEx::SetSkin() {
     bw = bm.bmWidth;
     SetWindowPos(nullptr, 0, 0, bm.bmWidth, bm.bmHeight, SWP_NOZORDER | SWP_NOMOVE);
     ApplySkinRegion();
+    // The caption is part of the picture, so the window text may stay empty; the taskbar and
+    // the window switcher still need a name.
+    ::SetDesktopTitle(GetSafeHwnd(), kSkinCaption);
   } else {
     CRect rc;
     GetWindowRect(&rc);
     bw = rc.Width();
     SetWindowRgn(nullptr, TRUE);  // drop the shape of a skin loaded before
+    ::SetDesktopTitle(GetSafeHwnd(), nullptr);
   }
 
   if (m_btnClose.GetSafeHwnd() != nullptr) {

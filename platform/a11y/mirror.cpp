@@ -85,7 +85,7 @@ void Refresh(AtkObject* node, bool topLevel) {
     s.maximum = range.iHigh;
     s.value = static_cast<double>(SendMessageW(h, PBM_GETPOS, 0, 0));
   }
-  const std::string name = Utf8(topLevel ? bp::user::WindowCaption(h) : ControlText(h));
+  const std::string name = Utf8(topLevel ? bp::user::NativeTitle(h) : ControlText(h));
   UpdateNode(node, s, name.c_str());
 }
 

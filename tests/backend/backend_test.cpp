@@ -15,12 +15,13 @@ namespace {
 
 // The choice is made once per process, so each case runs in a child of its own. The exit status
 // names the backend (10 headless, 11 SDL, 12 none) plus 20 when it counts a screen.
-int ChosenIn(bool installed, const char* backend, const char* display) {
+int ChosenIn(bool installed, const char* backend, const char* display, const char* wayland = nullptr) {
   if (backend) setenv("BUGPOST_BACKEND", backend, 1);
   else unsetenv("BUGPOST_BACKEND");
   if (display) setenv("DISPLAY", display, 1);
   else unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
+  if (wayland) setenv("WAYLAND_DISPLAY", wayland, 1);
+  else unsetenv("WAYLAND_DISPLAY");
   setenv("SDL_VIDEODRIVER", "x11", 1);  // no desktop session of the machine may stand in
   if (installed) bp::backend::InstallDefault();
   const char* name = bp::user::GetBackend()->Name();
@@ -36,6 +37,7 @@ TEST(BackendChoice, HeadlessWithoutADisplayOrWhenForced) {
     const char* display;
     int status;
     const char* says;
+    const char* wayland = nullptr;
   } kCases[] = {
       {true, nullptr, nullptr, 10, ""},        // no display: headless, and nobody sees it
       {true, "headless", ":0", 30, ""},        // headless by name is a screen of its own
@@ -44,10 +46,13 @@ TEST(BackendChoice, HeadlessWithoutADisplayOrWhenForced) {
       {true, nullptr, ":9999", 10, "no display"},
       // The window layer alone never opens a display: the program must install a backend.
       {false, "sdl", ":9999", 12, "^$"},
+      // A Wayland compositor that is not there is no display either, and SDL is never started.
+      {true, nullptr, nullptr, 10, "cannot connect to the Wayland compositor", "bugpost-none-here"},
+      {true, nullptr, "", 10, "cannot connect to the Wayland compositor", "bugpost-none-here"},
   };
   for (const Case& c : kCases)
-    EXPECT_EXIT(ChosenIn(c.installed, c.backend, c.display), ::testing::ExitedWithCode(c.status), c.says)
-        << (c.backend ? c.backend : "-") << " " << (c.display ? c.display : "-");
+    EXPECT_EXIT(ChosenIn(c.installed, c.backend, c.display, c.wayland), ::testing::ExitedWithCode(c.status), c.says)
+        << (c.backend ? c.backend : "-") << " " << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-");
 }
 
 // A program with message-only windows (the windowless sender) never opens a display.

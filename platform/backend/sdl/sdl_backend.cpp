@@ -6,12 +6,17 @@
 // thread waits for messages.
 #include "platform/backend/sdl/sdl_backend.h"
 
+#include <sys/stat.h>
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -20,6 +25,7 @@
 #include <vector>
 
 #include "codec/utf.h"
+#include "platform/backend/sdl/wayland_probe.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/surface.h"
 #include "platform/win32/user/backend.h"
@@ -29,12 +35,6 @@ namespace bp::sdl {
 namespace {
 
 std::string Utf8(const std::u16string& s) { return bp::codec::ToUtf8(s, bp::codec::LoneSurrogate::kReplace); }
-
-std::u16string WindowText(HWND h) {
-  WCHAR buf[512];
-  int n = GetWindowTextW(h, buf, 512);
-  return std::u16string(buf, static_cast<std::size_t>(std::max(0, n)));
-}
 
 UINT VirtualKey(SDL_Keycode k) {
   if (k >= SDLK_a && k <= SDLK_z) return static_cast<UINT>('A' + (k - SDLK_a));
@@ -118,6 +118,9 @@ class SdlBackend final : public bp::user::Backend {
   void WindowShown(HWND h, bool visible) override {
     if (!OnSdlThread()) return;
     Native* n = Lookup(h);
+    // SDL cannot place a popup beside its window on Wayland (the compositor drops the
+    // connection), so tooltips stay in the window layer there.
+    if (visible && !n && m_wayland && IsTooltip(h)) return;
     if (visible) {
       if (!n || n->movedHidden) {
         if (!CreateNative(h)) return;
@@ -144,8 +147,12 @@ class SdlBackend final : public bp::user::Backend {
     if (Native* n = Lookup(h)) SDL_MinimizeWindow(n->window);
   }
 
+  void WindowRestored(HWND h) override {
+    if (Native* n = Lookup(h)) SDL_RestoreWindow(n->window);
+  }
+
   void WindowTextChanged(HWND h) override {
-    if (Native* n = Lookup(h)) SDL_SetWindowTitle(n->window, Utf8(WindowText(h)).c_str());
+    if (Native* n = Lookup(h)) SetTitle(n->window, Utf8(bp::user::NativeTitle(h)));
   }
 
   void WindowIconChanged(HWND h, HICON big, HICON small) override {
@@ -210,7 +217,17 @@ class SdlBackend final : public bp::user::Backend {
     SDL_GetWindowSize(n->window, &ww, &wh);
     if (ww != s.width || wh != s.height) SDL_SetWindowSize(n->window, s.width, s.height);
     SDL_Surface* target = SDL_GetWindowSurface(n->window);
-    if (!target) return;
+    if (!target) {
+      // A dialog that can never be drawn would wait unseen for ever; end as without a display,
+      // the report left where it is.
+      if (!m_presented) {
+        std::fprintf(stderr, "bugpost: the window cannot be shown (%s)\n", SDL_GetError());
+        std::fflush(stderr);
+        std::_Exit(1);
+      }
+      return;
+    }
+    m_presented = true;
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(s.pixels.data()), s.width,
                                                           s.height, 32, s.width * 4, SDL_PIXELFORMAT_RGB888);
     if (!src) return;
@@ -244,6 +261,29 @@ class SdlBackend final : public bp::user::Backend {
     bool movedHidden = false;
   };
 
+  // SDL writes X11's WM_NAME in the locale's encoding, which mangles Chinese under the C locale
+  // a crash leaves us in; compound text (ICCCM's own choice) carries it whatever the locale.
+  static void SetTitle(SDL_Window* window, const std::string& utf8) {
+    SDL_SetWindowTitle(window, utf8.c_str());
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    char* list[] = {const_cast<char*>(utf8.c_str())};
+    XTextProperty prop{};
+    Display* display = info.info.x11.display;
+    if (Xutf8TextListToTextProperty(display, list, 1, XCompoundTextStyle, &prop) < Success &&
+        Xutf8TextListToTextProperty(display, list, 1, XUTF8StringStyle, &prop) < Success)
+      return;
+    XSetWMName(display, info.info.x11.window, &prop);
+    XFree(prop.value);
+    XFlush(display);
+  }
+
+  static bool IsTooltip(HWND h) {
+    DWORD ex = static_cast<DWORD>(GetWindowLongPtrW(h, GWL_EXSTYLE));
+    return (ex & WS_EX_NOACTIVATE) && (ex & WS_EX_TOOLWINDOW);
+  }
+
   bool OnSdlThread(bool claim = false) {
     std::thread::id none;
     if (claim) {
@@ -269,14 +309,14 @@ class SdlBackend final : public bp::user::Backend {
     }
     RECT r;
     GetWindowRect(h, &r);
-    DWORD ex = static_cast<DWORD>(GetWindowLongPtrW(h, GWL_EXSTYLE));
-    bool tooltip = (ex & WS_EX_NOACTIVATE) && (ex & WS_EX_TOOLWINDOW);
+    bool tooltip = IsTooltip(h);
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
     if (tooltip) flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
     int w = std::max<int>(1, r.right - r.left), hh = std::max<int>(1, r.bottom - r.top);
-    std::string title = Utf8(WindowText(h));
+    std::string title = Utf8(bp::user::NativeTitle(h));
     SDL_Window* win = SDL_CreateWindow(title.c_str(), r.left, r.top, w, hh, flags);
     if (!win) return false;
+    SetTitle(win, title);
     Native n;
     n.window = win;
     n.tooltip = tooltip;
@@ -374,6 +414,8 @@ class SdlBackend final : public bp::user::Backend {
     }
   }
 
+  const bool m_wayland = std::string(SDL_GetCurrentVideoDriver()) == "wayland";
+  bool m_presented = false;  // some window has been drawn on the screen
   std::atomic<std::thread::id> m_thread{};
   std::atomic<int> m_pendingCursor{-1};
   std::unordered_map<HWND, Native> m_windows;
@@ -383,19 +425,53 @@ class SdlBackend final : public bp::user::Backend {
 
 }  // namespace
 
+// Without a session bus libdbus would start one of its own for SDL (autolaunch), which outlives
+// us. A bus the session already has is used; otherwise none.
+static void KeepDbusFromAutolaunching() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat st {};
+  if (runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return;
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 std::shared_ptr<bp::user::Backend> CreateBackend() {
+  // X11 wherever it is there, XWayland included: windows are placed where we put them and
+  // shaped by their region. Native Wayland only without it, and only once the compositor is
+  // known to be able to show and drive a window.
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::string driver;
+  if (x11 && *x11) {
+    driver = "x11";
+  } else if (wayland && *wayland) {
+    std::string missing = ProbeWayland(5000);
+    if (!missing.empty()) {
+      std::fprintf(stderr, "bugpost: %s\n", missing.c_str());
+      return nullptr;
+    }
+    driver = "wayland";
+  } else {
+    return nullptr;
+  }
+  KeepDbusFromAutolaunching();
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The first click on a window that is not focused still reaches it (a crash dialog pops up
   // while the user works elsewhere).
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  // Window surfaces straight on the display's framebuffer: a renderer behind them would make
-  // SDL create the native window again (losing its shape) and buys nothing for a small dialog.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Our windows are borderless: no decoration library.
+  SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+  // On X11, window surfaces straight on the display's framebuffer: a renderer behind them would
+  // make SDL create the native window again (losing its shape). Wayland has no such
+  // framebuffer; there SDL's renderer carries the surface, or nothing is ever shown.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, driver == "x11" ? "0" : "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
   // SDL falls back to drivers that show nothing (offscreen, dummy); those are no display.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || (std::string(driver) != "x11" && std::string(driver) != "wayland")) {
+  const char* current = SDL_GetCurrentVideoDriver();
+  if (!current || driver != current) {
     SDL_Quit();
     return nullptr;
   }

@@ -67,6 +67,13 @@ std::u16string StoredWindowText(HWND hwnd) {
   return w ? w->text : std::u16string();
 }
 
+std::u16string NativeTitle(HWND hwnd) {
+  Guard g(Lock());
+  Window* w = Find(hwnd);
+  if (!w) return {};
+  return w->text.empty() ? w->desktopTitle : w->text;
+}
+
 }  // namespace bp::user
 
 DWORD GetTickCount() { return static_cast<DWORD>(bp::user::Now()); }

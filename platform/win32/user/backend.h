@@ -31,6 +31,7 @@ class Backend {
   virtual void WindowShown(HWND, bool /*visible*/) {}
   virtual void WindowMoved(HWND, const RECT& /*screen*/) {}
   virtual void WindowMinimized(HWND) {}
+  virtual void WindowRestored(HWND) {}
   virtual void WindowTextChanged(HWND) {}
   virtual void WindowIconChanged(HWND, HICON /*big*/, HICON /*small*/) {}
   virtual void WindowRegionChanged(HWND, HRGN /*region, owned by the window*/) {}

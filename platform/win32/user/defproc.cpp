@@ -22,6 +22,21 @@ LRESULT SetText(HWND hwnd, LPCWSTR text) {
   return TRUE;
 }
 
+}  // namespace
+
+BOOL SetDesktopTitle(HWND hwnd, LPCWSTR title) {
+  {
+    Guard g(Lock());
+    Window* w = Find(hwnd);
+    if (!w) return FALSE;
+    w->desktopTitle = title ? title : u"";
+  }
+  if (auto b = ExistingBackend()) b->WindowTextChanged(hwnd);
+  return TRUE;
+}
+
+namespace {
+
 LRESULT GetText(HWND hwnd, WPARAM max, LPWSTR buffer) {
   Guard g(Lock());
   Window* w = Find(hwnd);

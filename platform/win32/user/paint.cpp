@@ -30,9 +30,10 @@ RECT Offset(RECT r, int dx, int dy) {
 }
 RECT ClientOf(Window* w) { return RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top}; }
 
+// A minimised window and its children show nothing: their paint goes nowhere.
 bool Shown(Window* w) {
   for (; w; w = w->parent ? Find(w->parent) : nullptr)
-    if (!(w->style & WS_VISIBLE)) return false;
+    if (!(w->style & WS_VISIBLE) || w->iconic) return false;
   return true;
 }
 
@@ -138,7 +139,7 @@ void PresentPending(Guard& g, ThreadQueue* q) {
     Window* w = Find(h);
     if (w && w->queue.get() == q && w->needsPresent) {
       w->needsPresent = false;
-      if (w->style & WS_VISIBLE) due.push_back(h);
+      if ((w->style & WS_VISIBLE) && !w->iconic) due.push_back(h);
     }
   }
   if (due.empty()) return;

@@ -10,10 +10,8 @@ namespace bp::user {
 
 // Top-level windows in z-order, topmost first.
 std::vector<HWND> TopLevelWindows();
-// The title a window paints itself (a skin bitmap that carries it), for a window whose text is
-// empty by design; the window's own painting never uses it.
-void SetWindowCaption(HWND hwnd, const std::u16string& caption);
-// The window's text when it has one, else its caption; empty when the window is gone.
-std::u16string WindowCaption(HWND hwnd);
+// The title the desktop shows: the window's text, else its desktop title (SetDesktopTitle);
+// empty when the window is gone.
+std::u16string NativeTitle(HWND hwnd);
 
 }  // namespace bp::user

@@ -113,7 +113,7 @@ struct Window {
   std::vector<HWND> children;  // top of the z-order first
   RECT rect;                   // in the parent's client coordinates; screen for top-level windows
   std::u16string text;
-  std::u16string caption;  // painted by the window itself; see shell.h
+  std::u16string desktopTitle;  // shown by the desktop while `text` is empty
   LONG_PTR userData = 0, id = 0;
   HINSTANCE instance = nullptr;
   std::vector<unsigned char> extra;

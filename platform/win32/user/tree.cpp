@@ -109,6 +109,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     } else if ((cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) && w->iconic) {
       restore = true;
       w->iconic = false;
+      // Nothing was drawn while it was an icon: the whole face comes back.
+      InvalidateTree(w, nullptr, true);
     }
     if (show == wasVisible && !minimize && !restore) return wasVisible;
     if (show && !wasVisible) {
@@ -138,16 +140,18 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   }
   if (focusTo) SetFocus(focusTo);
   if (!wasVisible != (cmd == SW_HIDE)) SendMessageW(hwnd, WM_SHOWWINDOW, cmd != SW_HIDE, 0);
-  if (top) GetBackend()->WindowShown(hwnd, cmd != SW_HIDE);
+  // Minimising or restoring a shown window is not showing it again: a native window told to show
+  // would map itself straight back out of its icon.
+  if (top && wasVisible != (cmd != SW_HIDE)) GetBackend()->WindowShown(hwnd, cmd != SW_HIDE);
   if (minimize) {
     if (top && !FromBackend()) GetBackend()->WindowMinimized(hwnd);
     SendMessageW(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
   }
   if (restore) {
+    if (top && !FromBackend()) GetBackend()->WindowRestored(hwnd);
     RECT r;
     GetClientRect(hwnd, &r);
     SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, r.bottom));
-    InvalidateRect(hwnd, nullptr, TRUE);
   }
   if (activate) SetActiveWindow(hwnd);
   return wasVisible ? TRUE : FALSE;
@@ -231,11 +235,16 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
 }
 
 // Windows have no non-client area here: the client rectangle is the whole window. The program's
-// frame removes its caption and border anyway, and the controls draw their own edges.
+// frame removes its caption and border anyway, and the controls draw their own edges. A
+// minimised window has an empty client, as its WM_SIZE said.
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
   Guard g(Lock());
   Window* w = Find(hwnd);
   if (!w || !rect) return FALSE;
+  if (w->iconic) {
+    *rect = RECT{};
+    return TRUE;
+  }
   *rect = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
   return TRUE;
 }

@@ -236,6 +236,9 @@ BOOL ClientToScreen(HWND hwnd, LPPOINT point);
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
 int GetWindowTextW(HWND hwnd, LPWSTR buffer, int maxCount);
 int GetWindowTextLengthW(HWND hwnd);
+// The title the desktop shows for a top-level window (taskbar, window switcher) while its own
+// text is empty: a skinned frame that paints its caption from a bitmap names itself here.
+BOOL SetDesktopTitle(HWND hwnd, LPCWSTR title);
 int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
 int GetWindowRgn(HWND hwnd, HRGN region);
 
