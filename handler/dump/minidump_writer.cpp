@@ -13,7 +13,7 @@
 #include "handler/dump/cpu_context.h"
 #include "handler/dump/minidump_format.h"
 #include "handler/dump/snapshot.h"
-#include "handler/dump/utf16.h"
+#include "codec/utf.h"
 
 namespace bp::dump {
 
@@ -44,7 +44,7 @@ class Layout {
 
   // A length-prefixed UTF-16 string with a terminating NUL the length leaves out.
   std::uint32_t AppendString(const std::string& utf8) {
-    std::u16string text = Utf8ToUtf16(utf8);
+    std::u16string text = bp::codec::ToUtf16(utf8);
     const auto length = static_cast<std::uint32_t>(text.size() * 2);
     text.push_back(u'\0');
     std::vector<std::uint8_t> record(4 + text.size() * 2);

@@ -12,7 +12,7 @@
 #include "handler/dump/signal_context.h"
 #include "handler/dump/snapshot.h"
 #include "handler/dump/stack_memory.h"
-#include "handler/dump/utf16.h"
+#include "codec/utf.h"
 #include "tests/handler/dump/minidump_reader.h"
 
 namespace bp::dump {
@@ -297,6 +297,8 @@ TEST(FindBuildIdNoteTest, Cases) {
   }
 }
 
+// Module paths reach the minidump as UTF-16 through the codec: a path of any bytes still gives a
+// string, with each malformed piece as one U+FFFD.
 TEST(Utf8ToUtf16Test, Cases) {
   struct Case {
     std::string in;
@@ -307,10 +309,10 @@ TEST(Utf8ToUtf16Test, Cases) {
       {"\xf0\x9f\x98\x80", u"\U0001F600"},  // a surrogate pair
       {"a\xffz", u"a\ufffdz"},
       {"a\xe7\xa8", u"a\ufffd"},               // cut short at the end
-      {"\xc0\xaf", u"\ufffd"},                 // overlong
-      {"\xed\xa0\x80", u"\ufffd"},             // an encoded surrogate
+      {"\xc0\xaf", u"\ufffd\ufffd"},           // overlong: no lead byte, then a stray continuation
+      {"\xed\xa0\x80", u"\ufffd\ufffd\ufffd"},  // an encoded surrogate: three pieces
   };
-  for (const Case& c : cases) EXPECT_EQ(Utf8ToUtf16(c.in), c.out) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(bp::codec::ToUtf16(c.in), c.out) << c.in;
 }
 
 }  // namespace
