@@ -17,6 +17,8 @@ packages=(
   lldb-14
   # the crash-capture benchmark compares against a debugger's attach-and-backtrace
   gdb
+  # xrdb: the HiDPI window test sets Xft.dpi in the X resource database
+  x11-xserver-utils
 )
 missing=()
 for p in "${packages[@]}"; do
