@@ -24,8 +24,8 @@ struct Surface {
 };
 
 // A DC drawing into `surface`: logical (0,0) maps to `origin`, every pixel drawn is clipped to
-// `clip` (both in the surface's logical units, device pixels divided by its scale). The DC does not own the surface, which must
-// outlive it and must not be resized while the DC draws.
+// `clip` (both in the surface's logical units: device pixels divided by its scale). The DC does
+// not own the surface, which must outlive it and must not be resized while the DC draws.
 HDC CreateSurfaceDC(Surface* surface, POINT origin, const RECT& clip);
 // For DCs made by CreateSurfaceDC (GetDC/BeginPaint use it). Objects selected into it stay alive
 // only as long as their own handles do.
