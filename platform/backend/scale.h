@@ -7,7 +7,7 @@ namespace bp::backend {
 
 struct ScaleSources {
   const char* override = nullptr;  // BUGPOST_SCALE
-  int outputScale = 0;             // the Wayland output's scale, 0 when not known
+  int outputScale = 0;             // wl_output.scale of the window's output, 0 when not known
   const char* gdkScale = nullptr;  // GDK_SCALE
   const char* xResources = nullptr;  // the X resource database as a string (XResourceManagerString)
 };

@@ -48,7 +48,8 @@ class Backend {
   // made. Such a window's surface is that much larger, and every DC painting into it draws at
   // that resolution; the backend shows the device-sized picture and speaks to the window layer
   // in logical units only: screen and work area, native moves and sizes, pointer positions and
-  // the window region are all divided (or multiplied) by it.
+  // the window region are all divided (or multiplied) by it. A display that scales buffers
+  // itself (a Wayland output) must be told the buffer already has this scale, or it doubles again.
   virtual int Scale() { return 1; }
 };
 
