@@ -463,7 +463,15 @@ TEST_F(ReportDialog, AtScaleTwoTheWholeDialogDoublesWithFinerTextAndClicksMapBac
   EXPECT_LT(end1, 365 - 100);
   EXPECT_EQ(end2, 2 * end1 + 1);
 
-  // Text: the scaled frame holds ink in the text boxes whose 2 x 2 blocks are not uniform.
+  // Text: the scaled frame holds about four times the ink of scale 1 in the text boxes (glyphs
+  // twice as tall and wide), and its 2 x 2 blocks are not uniform (not pixel-doubled).
+  int ink1 = 0;
+  for (int y = 70; y < 180; ++y)
+    for (int x = 30; x < 370; ++x) ink1 += IsGreyInk(first[0].At(x, y));
+  int inkAll = 0;
+  for (int y = 70 * 2; y < 180 * 2; ++y)
+    for (int x = 30 * 2; x < 370 * 2; ++x) inkAll += IsGreyInk(first[1].At(x, y));
+  EXPECT_GT(inkAll, 3 * ink1) << "scale 1: " << ink1;
   int ink = 0, mixed = 0;
   const Frame& f = first[1];
   for (int y = 70 * 2; y < 180 * 2; y += 2)

@@ -3,6 +3,7 @@
 // keeps its logical layout while its glyphs are rasterised at the device size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/win32/gdi/gdi.h"
@@ -175,13 +176,28 @@ TEST(GdiScale, RealFontIsRasterisedAtTheDeviceSize) {
   const LOGFONTW lf = Font(-12, u"微软雅黑");
   SIZE logical{};
   int inked = 0, mixedBlocks = 0;
+  // The ink's bounding box: device pixels that are not white.
+  auto inkBox = [](const Scaled& t) {
+    RECT box{t.surface.width, t.surface.height, -1, -1};
+    for (int y = 0; y < t.surface.height; ++y)
+      for (int x = 0; x < t.surface.width; ++x)
+        if (t.At(x, y) != kWhite)
+          box = RECT{std::min<LONG>(box.left, x), std::min<LONG>(box.top, y), std::max<LONG>(box.right, x + 1),
+                     std::max<LONG>(box.bottom, y + 1)};
+    return box;
+  };
+  RECT box1{};
   {
     Scaled one(80, 16, 1, {0, 0}, {0, 0, 80, 16});
     HFONT f = CreateFontIndirectW(&lf);
     HGDIOBJ old = SelectObject(one.dc, f);
+    SetBkMode(one.dc, TRANSPARENT);
+    SetTextColor(one.dc, RGB(0, 0, 0));
     GetTextExtentPoint32W(one.dc, text.data(), static_cast<int>(text.size()), &logical);
+    TextOutW(one.dc, 2, 1, text.data(), static_cast<int>(text.size()));
     SelectObject(one.dc, old);
     DeleteObject(f);
+    box1 = inkBox(one);
   }
   Scaled t(80, 16, 2, {0, 0}, {0, 0, 80, 16});
   HFONT f = CreateFontIndirectW(&lf);
@@ -210,6 +226,10 @@ TEST(GdiScale, RealFontIsRasterisedAtTheDeviceSize) {
       mixedBlocks += a != t.At(x + 1, y) || a != t.At(x, y + 1) || a != t.At(x + 1, y + 1);
     }
   EXPECT_GT(inked, 200) << "the glyphs were drawn";
+  // The glyphs are twice as large, not the 1x glyphs at doubled positions.
+  const RECT box2 = inkBox(t);
+  EXPECT_GE(box2.right - box2.left, 2 * (box1.right - box1.left) - 2);
+  EXPECT_GE(box2.bottom - box2.top, 2 * (box1.bottom - box1.top) - 2);
   EXPECT_EQ(outside, 0);
   EXPECT_GT(mixedBlocks, inked / 20) << "ink edges are finer than 2 x 2 blocks";
 }
