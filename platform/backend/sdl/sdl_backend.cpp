@@ -421,8 +421,10 @@ class SdlBackend final : public bp::user::Backend {
 };
 
 // The X resource database is read on a connection of our own: SDL keeps its display to itself
-// until a window exists. A Wayland output's scale is not known here (0): GDK_SCALE then decides.
+// until a window exists. SDL's Wayland windows have buffers of scale 1, which the compositor
+// enlarges to the output's scale itself: a larger picture would be enlarged twice.
 int DesktopScale(const std::string& driver) {
+  if (driver == "wayland") return 1;
   std::string resources;
   if (driver == "x11")
     if (Display* d = XOpenDisplay(nullptr)) {
