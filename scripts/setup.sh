@@ -32,9 +32,10 @@ packages=(
   # the report dialog on the desktop's accessibility bus (ATK and its AT-SPI bridge)
   libatk-bridge2.0-dev
   # its test: a private session bus, the accessibility bus and registry, a screen reader's library
-  dbus
   at-spi2-core
   python3-pyatspi
+  # xrdb: the HiDPI window test sets Xft.dpi in the X resource database
+  x11-xserver-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -361,4 +361,127 @@ TEST_F(ReportDialog, ProgressTurnsByteCountsIntoWholePercent) {
   }
 }
 
+
+// The dialog at a device scale, frame by frame beside the same screen at scale 1.
+struct Frame {
+  int scale = 1, width = 0, height = 0;
+  std::vector<COLORREF> pixels;
+  COLORREF At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// The presented picture, read until the first column and row outside it.
+Frame Capture(HWND h, int scale) {
+  Frame f;
+  f.scale = scale;
+  while (bp::headless::Pixel(h, f.width, 12 * scale) != CLR_INVALID) ++f.width;
+  while (bp::headless::Pixel(h, 12 * scale, f.height) != CLR_INVALID) ++f.height;
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x) f.pixels.push_back(bp::headless::Pixel(h, x, y));
+  return f;
+}
+
+// Sets the headless scale for the windows made in its life.
+struct ScaleScope {
+  explicit ScaleScope(int k) { bp::headless::SetScale(k); }
+  ~ScaleScope() { bp::headless::SetScale(1); }
+};
+
+// Where text is drawn (logical): the only places where a scaled frame may differ from its
+// scale-1 frame by more than the enlargement of each pixel.
+using TextBoxes = std::vector<RECT>;
+const TextBoxes kFirstScreenText = {{30, 70, 330, 92}, {30, 100, 370, 180}, {150, 210, 250, 242}};
+const TextBoxes kFailedText = {{40, 110, 360, 126}, {150, 210, 250, 242}};
+
+// Device pixels outside the text boxes that are not their logical pixel at scale 1 (region
+// cut-outs included: CLR_INVALID must match too).
+int SkinMismatches(const Frame& one, const Frame& k, const TextBoxes& text) {
+  int n = 0;
+  for (int y = 0; y < k.height; ++y)
+    for (int x = 0; x < k.width; ++x) {
+      const int lx = x / k.scale, ly = y / k.scale;
+      bool inText = false;
+      for (const RECT& r : text) inText = inText || (lx >= r.left && lx < r.right && ly >= r.top && ly < r.bottom);
+      if (!inText) n += k.At(x, y) != one.At(lx, ly);
+    }
+  return n;
+}
+
+TEST_F(ReportDialog, AtScaleTwoTheWholeDialogDoublesWithFinerTextAndClicksMapBack) {
+  std::vector<Frame> first, failed;
+  for (int k : {1, 2}) {
+    SCOPED_TRACE("scale " + std::to_string(k));
+    ReportPeer::Get().Reset();
+    ScaleScope scope(k);
+    Report report = WriteReport("scale" + std::to_string(k));
+    ReportPeer::Get().ScriptUpload(testpeer::Answer(200, kRefused));
+    DialogRun run(report);
+    HWND h = run.Hwnd();
+    RECT rc{};
+    run.Run([&] { ::GetWindowRect(h, &rc); });
+    EXPECT_EQ(rc.right - rc.left, 382) << "the program keeps its logical size";
+    EXPECT_EQ(rc.bottom - rc.top, 262);
+    first.push_back(Capture(h, k));
+    EXPECT_EQ(first.back().width, 382 * k);
+    EXPECT_EQ(first.back().height, 262 * k);
+    EXPECT_TRUE(IsBlueBand(bp::headless::Pixel(h, 100 * k, 5 * k))) << "caption band";
+    EXPECT_TRUE(IsBlueBand(bp::headless::Pixel(h, 352 * k, 3 * k))) << "close button";
+    EXPECT_GT(GetRValue(bp::headless::Pixel(h, 365 * k, 18 * k)), 200) << "white cross of the close button";
+    EXPECT_EQ(bp::headless::Pixel(h, 160 * k, 225 * k), RGB(61, 200, 38)) << "green face of the send button";
+    bp::headless::SavePng(h, bp::headless::ArtifactPath("app-scale" + std::to_string(k) + ".png"));
+
+    // Device (k x, k y) of the screen is the logical (x, y): a click on the green button sends.
+    bp::headless::Click(k * (rc.left + 200), k * (rc.top + 225));
+    run.Settle();
+    ASSERT_TRUE(WaitForRequests("POST", 1)) << "the click did not reach the send button";
+    // After the refusal no worker moves the bar any more: set it to 50% and look.
+    for (int i = 0; i < 500 && run.MessageText() != u"发送失败！"; ++i) std::this_thread::sleep_for(10ms);
+    run.Settle();
+    ASSERT_EQ(run.MessageText(), u"发送失败！");
+    run.Run([&] { run.Dlg().m_progress.SetPos(50); });
+    run.Settle();
+    ASSERT_EQ(run.ProgressPos(), 50);
+    failed.push_back(Capture(h, k));
+    bp::headless::SavePng(h, bp::headless::ArtifactPath("app-scale" + std::to_string(k) + "-failed-50.png"));
+  }
+  ASSERT_EQ(first.size(), 2u);
+  ASSERT_EQ(failed.size(), 2u);
+  EXPECT_EQ(SkinMismatches(first[0], first[1], kFirstScreenText), 0)
+      << "skin, buttons and region are the scale-1 pixels enlarged";
+  EXPECT_EQ(SkinMismatches(failed[0], failed[1], kFailedText), 0) << "the bar at 50% likewise";
+
+  // The fill at 50% ends in the same logical column at both scales.
+  auto lastFilled = [](const Frame& f) {
+    int last = -1;
+    for (int x = 35 * f.scale; x < 365 * f.scale; ++x) {
+      const COLORREF c = f.At(x, 130 * f.scale);
+      if (GetBValue(c) > 200 && GetRValue(c) < 100) last = x;
+    }
+    return last;
+  };
+  const int end1 = lastFilled(failed[0]), end2 = lastFilled(failed[1]);
+  EXPECT_GT(end1, 35 + 100);
+  EXPECT_LT(end1, 365 - 100);
+  EXPECT_EQ(end2, 2 * end1 + 1);
+
+  // Text: the scaled frame holds about four times the ink of scale 1 in the text boxes (glyphs
+  // twice as tall and wide), and its 2 x 2 blocks are not uniform (not pixel-doubled).
+  int ink1 = 0;
+  for (int y = 70; y < 180; ++y)
+    for (int x = 30; x < 370; ++x) ink1 += IsGreyInk(first[0].At(x, y));
+  int inkAll = 0;
+  for (int y = 70 * 2; y < 180 * 2; ++y)
+    for (int x = 30 * 2; x < 370 * 2; ++x) inkAll += IsGreyInk(first[1].At(x, y));
+  EXPECT_GT(inkAll, 3 * ink1) << "scale 1: " << ink1;
+  int ink = 0, mixed = 0;
+  const Frame& f = first[1];
+  for (int y = 70 * 2; y < 180 * 2; y += 2)
+    for (int x = 30 * 2; x < 370 * 2; x += 2) {
+      const COLORREF a = f.At(x, y);
+      ink += IsGreyInk(a);
+      mixed += a != f.At(x + 1, y) || a != f.At(x, y + 1) || a != f.At(x + 1, y + 1);
+    }
+  EXPECT_GT(ink, 100);
+  EXPECT_GT(mixed, ink / 4) << "text is rasterised at the device size, not pixel-doubled";
+}
+
 }  // namespace

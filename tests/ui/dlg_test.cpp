@@ -148,6 +148,35 @@ TEST(DlgEx, RegionRemovesMagentaOfTheFourCornerBlocksOnly) {
   host.Save("ui_frame_region.png");
 }
 
+// At scale 2 each logical pixel the region removes is a 2 x 2 block of the picture.
+TEST(DlgEx, RegionCornersScaleWithTheWindow) {
+  RegisterBitmap(941, 40, 40, [](int x, int y) {
+    const bool magenta = (x == 2 && y == 1) || (x == 37 && y == 1) || (x == 1 && y == 38) || (x == 39 && y == 39);
+    return magenta ? RGB(255, 0, 255) : RGB(30, 60, 90);
+  });
+  bp::headless::Use();
+  bp::headless::SetScale(2);
+  Host host([](BenchDlg& d) {
+    ReportLayout(d);
+    d.m_bmpBackground.DeleteObject();
+    d.m_bmpBackground.LoadBitmap(941);
+    d.SetWindowPos(nullptr, 0, 0, 100, 80, SWP_NOMOVE | SWP_NOZORDER);
+  });
+  bp::headless::SetScale(1);
+  ASSERT_NE(host.Hwnd(), nullptr);
+  struct Case {
+    int x, y;
+    bool removed;
+  } cases[] = {{2, 1, true}, {97, 1, true}, {1, 78, true}, {99, 79, true}, {3, 1, false}, {2, 2, false}, {0, 0, false}};
+  for (const Case& c : cases)
+    for (int dy = 0; dy < 2; ++dy)
+      for (int dx = 0; dx < 2; ++dx)
+        EXPECT_EQ(bp::headless::Pixel(host.Hwnd(), 2 * c.x + dx, 2 * c.y + dy) == CLR_INVALID, c.removed)
+            << c.x << "," << c.y << " +" << dx << "," << dy;
+  EXPECT_NE(bp::headless::Pixel(host.Hwnd(), 199, 157), CLR_INVALID) << "a 200 x 160 picture";
+  EXPECT_EQ(bp::headless::Pixel(host.Hwnd(), 200, 100), CLR_INVALID);
+}
+
 TEST(DlgEx, MaximiseWithinLimitsAndRestore) {
   bp::headless::Use();
   bp::headless::SetWorkArea(RECT{0, 0, 1920, 1040});

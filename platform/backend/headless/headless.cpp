@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/backend/headless/headless_backend.h"
+#include "platform/backend/scale.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/surface.h"
 #include "platform/win32/user/backend.h"
@@ -16,6 +17,13 @@
 
 namespace bp::headless {
 namespace {
+
+// Tests choose the scale; the desktop's own settings never reach a headless run.
+int InitialScale() {
+  bp::backend::ScaleSources s;
+  s.override = std::getenv("BUGPOST_SCALE");
+  return bp::backend::ChooseScale(s);
+}
 
 struct Frame {
   int width = 0, height = 0;
@@ -32,12 +40,13 @@ class HeadlessBackend final : public bp::user::Backend {
   bool HasScreen() const override { return !unseen.load(); }
   RECT ScreenRect() override {
     std::lock_guard<std::mutex> g(lock);
-    return screen;
+    return Logical(screen);
   }
   RECT WorkArea() override {
     std::lock_guard<std::mutex> g(lock);
-    return workArea;
+    return Logical(workArea);
   }
+  int Scale() override { return scale.load(); }
   void WindowDestroyed(HWND h) override {
     std::lock_guard<std::mutex> g(lock);
     frames.erase(h);
@@ -46,13 +55,15 @@ class HeadlessBackend final : public bp::user::Backend {
     HRGN region = CreateRectRgn(0, 0, 0, 0);
     int kind = GetWindowRgn(h, region);
     std::vector<std::uint8_t> mask(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height), 1);
+    // The region is logical: each of its pixels covers k x k of the picture.
+    const int k = s.scale > 1 ? s.scale : 1;
     RECT box{};
     GetRgnBox(region, &box);
-    bool whole = kind == SIMPLEREGION && box.left <= 0 && box.top <= 0 && box.right >= s.width && box.bottom >= s.height;
+    bool whole = kind == SIMPLEREGION && box.left <= 0 && box.top <= 0 && box.right * k >= s.width && box.bottom * k >= s.height;
     if (kind != ERROR && !whole)
       for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x)
-          mask[static_cast<std::size_t>(y) * s.width + x] = PtInRegion(region, x, y) ? 1 : 0;
+          mask[static_cast<std::size_t>(y) * s.width + x] = PtInRegion(region, x / k, y / k) ? 1 : 0;
     DeleteObject(region);
     std::lock_guard<std::mutex> g(lock);
     Frame& f = frames[h];
@@ -63,8 +74,14 @@ class HeadlessBackend final : public bp::user::Backend {
     f.presents++;
   }
 
+  RECT Logical(const RECT& r) const {
+    const int k = scale.load();
+    return RECT{r.left / k, r.top / k, r.right / k, r.bottom / k};
+  }
+
   std::atomic<std::uint64_t> clock{1000};
   std::atomic<bool> unseen{false};
+  std::atomic<int> scale{InitialScale()};
   std::mutex lock;
   RECT screen{0, 0, 1920, 1080};
   RECT workArea{0, 0, 1920, 1040};
@@ -84,6 +101,13 @@ std::mutex g_pointerLock;
 POINT Pointer() {
   std::lock_guard<std::mutex> g(g_pointerLock);
   return g_pointer;
+}
+
+// A device point of the screen in the window layer's logical units.
+POINT Logical(POINT p) {
+  const int k = B().scale.load();
+  auto down = [k](int v) { return v >= 0 ? v / k : -((-v + k - 1) / k); };  // rounds towards -inf
+  return POINT{down(p.x), down(p.y)};
 }
 
 bool Matches(HWND h, const WCHAR* cls, const WCHAR* text) {
@@ -129,23 +153,26 @@ void SetWorkArea(const RECT& workArea) {
   b.workArea = workArea;
 }
 
+void SetScale(int scale) { B().scale = scale < 1 ? 1 : scale > 8 ? 8 : scale; }
+int Scale() { return B().scale.load(); }
+
 void MovePointer(int x, int y) {
   B();
   {
     std::lock_guard<std::mutex> g(g_pointerLock);
     g_pointer = POINT{x, y};
   }
-  bp::user::InputPointerMove(POINT{x, y});
+  bp::user::InputPointerMove(Logical(POINT{x, y}));
 }
 
 void ButtonDown(int button) {
   B();
-  bp::user::InputButton(button, true, Pointer());
+  bp::user::InputButton(button, true, Logical(Pointer()));
 }
 
 void ButtonUp(int button) {
   B();
-  bp::user::InputButton(button, false, Pointer());
+  bp::user::InputButton(button, false, Logical(Pointer()));
 }
 
 void Click(int x, int y) {

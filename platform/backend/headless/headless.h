@@ -16,11 +16,18 @@ namespace bp::headless {
 // keeps the clock, pointer and work area.
 void Use();
 
-// Screen and work area (SPI_GETWORKAREA); defaults 1920 x 1080 and (0, 0, 1920, 1040).
+// Screen and work area (SPI_GETWORKAREA) in device pixels; defaults 1920 x 1080 and
+// (0, 0, 1920, 1040). Windows see them divided by the scale.
 void SetScreen(const RECT& screen);
 void SetWorkArea(const RECT& workArea);
 
-// Pointer input in screen coordinates; button 0 left, 1 right, 2 middle.
+// Device pixels per logical pixel for the top-level windows created from now on: $BUGPOST_SCALE
+// (1..8) when the backend is first used, else 1, until set here. Pictures (Pixel, SavePng) and
+// pointer input are in device pixels.
+void SetScale(int scale);
+int Scale();
+
+// Pointer input in screen coordinates (device pixels); button 0 left, 1 right, 2 middle.
 void MovePointer(int x, int y);
 void ButtonDown(int button = 0);
 void ButtonUp(int button = 0);
@@ -39,7 +46,7 @@ void AdvanceClock(std::uint64_t ms);
 // windows are served meanwhile. False when that has not happened within `timeoutMs`.
 bool WaitIdle(int timeoutMs = 5000);
 
-// The last presented picture of a top-level window, in window coordinates, as an RGB() value;
+// The last presented picture of a top-level window, in window coordinates (device pixels), as an RGB() value;
 // CLR_INVALID outside the window, outside its region, or before its first paint.
 COLORREF Pixel(HWND topLevel, int x, int y);
 // Number of pictures presented for the window so far.

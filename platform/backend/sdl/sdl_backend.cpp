@@ -14,6 +14,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 
 #include "codec/utf.h"
 #include "platform/backend/sdl/wayland_probe.h"
+#include "platform/backend/scale.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/surface.h"
 #include "platform/win32/user/backend.h"
@@ -79,6 +81,7 @@ SDL_SystemCursor SdlCursor(int id) {
 
 class SdlBackend final : public bp::user::Backend {
  public:
+  explicit SdlBackend(int scale) : m_scale(scale < 1 ? 1 : scale) {}
   ~SdlBackend() override = default;  // the process ends with SDL still up; nothing to tear down
 
   const char* Name() const override { return "sdl"; }
@@ -94,13 +97,14 @@ class SdlBackend final : public bp::user::Backend {
   RECT ScreenRect() override {
     SDL_Rect r{0, 0, 1920, 1080};
     SDL_GetDisplayBounds(0, &r);
-    return RECT{r.x, r.y, r.x + r.w, r.y + r.h};
+    return Logical(RECT{r.x, r.y, r.x + r.w, r.y + r.h});
   }
   RECT WorkArea() override {
     SDL_Rect r{0, 0, 1920, 1040};
     if (SDL_GetDisplayUsableBounds(0, &r) != 0) SDL_GetDisplayBounds(0, &r);
-    return RECT{r.x, r.y, r.x + r.w, r.y + r.h};
+    return Logical(RECT{r.x, r.y, r.x + r.w, r.y + r.h});
   }
+  int Scale() override { return m_scale; }
 
   // The native window is made when the window is first shown (and made again when it was moved
   // while hidden): X11 places a window where it is created, but drops moves of unmapped windows.
@@ -138,8 +142,8 @@ class SdlBackend final : public bp::user::Backend {
   void WindowMoved(HWND h, const RECT& r) override {
     Native* n = Lookup(h);
     if (!n) return;
-    SDL_SetWindowPosition(n->window, r.left, r.top);
-    SDL_SetWindowSize(n->window, std::max<int>(1, r.right - r.left), std::max<int>(1, r.bottom - r.top));
+    SDL_SetWindowPosition(n->window, Device(r.left), Device(r.top));
+    SDL_SetWindowSize(n->window, Device(std::max<int>(1, r.right - r.left)), Device(std::max<int>(1, r.bottom - r.top)));
     if (!n->mapped) n->movedHidden = true;
   }
 
@@ -182,7 +186,7 @@ class SdlBackend final : public bp::user::Backend {
     if (!XShapeQueryExtension(display, &event, &error)) return;
     RECT r;
     GetWindowRect(h, &r);
-    int w = r.right - r.left, hh = r.bottom - r.top;
+    int w = r.right - r.left, hh = r.bottom - r.top;  // logical, as the region is
     RECT box{};
     bool whole = !region || (GetRgnBox(region, &box) == SIMPLEREGION && box.left <= 0 && box.top <= 0 &&
                              box.right >= w && box.bottom >= hh);
@@ -192,6 +196,8 @@ class SdlBackend final : public bp::user::Backend {
       XFlush(display);
       return;
     }
+    // Each logical row of the region becomes m_scale device rows of runs m_scale times as wide.
+    const int k = m_scale;
     std::vector<XRectangle> runs;
     for (int y = 0; y < hh; ++y)
       for (int x = 0; x < w;) {
@@ -201,8 +207,8 @@ class SdlBackend final : public bp::user::Backend {
         }
         int start = x;
         while (x < w && PtInRegion(region, x, y)) ++x;
-        runs.push_back(XRectangle{static_cast<short>(start), static_cast<short>(y),
-                                  static_cast<unsigned short>(x - start), 1});
+        runs.push_back(XRectangle{static_cast<short>(start * k), static_cast<short>(y * k),
+                                  static_cast<unsigned short>((x - start) * k), static_cast<unsigned short>(k)});
       }
     XShapeCombineRectangles(display, xwindow, ShapeBounding, 0, 0, runs.data(), static_cast<int>(runs.size()),
                             ShapeSet, YXBanded);
@@ -314,7 +320,7 @@ class SdlBackend final : public bp::user::Backend {
     if (tooltip) flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
     int w = std::max<int>(1, r.right - r.left), hh = std::max<int>(1, r.bottom - r.top);
     std::string title = Utf8(bp::user::NativeTitle(h));
-    SDL_Window* win = SDL_CreateWindow(title.c_str(), r.left, r.top, w, hh, flags);
+    SDL_Window* win = SDL_CreateWindow(title.c_str(), Device(r.left), Device(r.top), Device(w), Device(hh), flags);
     if (!win) return false;
     SetTitle(win, title);
     Native n;
@@ -343,11 +349,15 @@ class SdlBackend final : public bp::user::Backend {
     return it == m_byId.end() ? nullptr : it->second;
   }
 
+  // A native window's point (device pixels) in the window layer's screen coordinates.
   POINT ToScreen(HWND h, int x, int y) {
     RECT r;
     GetWindowRect(h, &r);
-    return POINT{r.left + x, r.top + y};
+    return POINT{r.left + Down(x), r.top + Down(y)};
   }
+  int Device(int v) const { return static_cast<int>(std::clamp(1LL * v * m_scale, -(1LL << 30), 1LL << 30)); }
+  int Down(int v) const { return v >= 0 ? v / m_scale : -((-v + m_scale - 1) / m_scale); }
+  RECT Logical(const RECT& r) const { return RECT{Down(r.left), Down(r.top), Down(r.right), Down(r.bottom)}; }
 
   void ApplyCursor() {
     int id = m_pendingCursor.exchange(-1);
@@ -378,8 +388,10 @@ class SdlBackend final : public bp::user::Backend {
         HWND h = ByEvent(e.window.windowID);
         if (!h) break;
         switch (e.window.event) {
-          case SDL_WINDOWEVENT_MOVED: bp::user::NativeMoved(h, POINT{e.window.data1, e.window.data2}); break;
-          case SDL_WINDOWEVENT_SIZE_CHANGED: bp::user::NativeResized(h, e.window.data1, e.window.data2); break;
+          case SDL_WINDOWEVENT_MOVED: bp::user::NativeMoved(h, POINT{Down(e.window.data1), Down(e.window.data2)}); break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            bp::user::NativeResized(h, Down(e.window.data1), Down(e.window.data2));
+            break;
           case SDL_WINDOWEVENT_MINIMIZED: bp::user::NativeMinimized(h, true); break;
           case SDL_WINDOWEVENT_RESTORED: bp::user::NativeMinimized(h, false); break;
           case SDL_WINDOWEVENT_EXPOSED: bp::user::NativeExposed(h); break;
@@ -416,12 +428,27 @@ class SdlBackend final : public bp::user::Backend {
 
   const bool m_wayland = std::string(SDL_GetCurrentVideoDriver()) == "wayland";
   bool m_presented = false;  // some window has been drawn on the screen
+  const int m_scale;
   std::atomic<std::thread::id> m_thread{};
   std::atomic<int> m_pendingCursor{-1};
   std::unordered_map<HWND, Native> m_windows;
   std::unordered_map<Uint32, HWND> m_byId;
   std::unordered_map<int, SDL_Cursor*> m_cursors;
 };
+
+// The X resource database is read on a connection of our own: SDL keeps its display to itself
+// until a window exists. SDL's Wayland windows have buffers of scale 1, which the compositor
+// enlarges to the output's scale itself: a larger picture would be enlarged twice.
+int DesktopScale(const std::string& driver) {
+  if (driver == "wayland") return 1;
+  std::string resources;
+  if (driver == "x11")
+    if (Display* d = XOpenDisplay(nullptr)) {
+      if (const char* r = XResourceManagerString(d)) resources = r;
+      XCloseDisplay(d);
+    }
+  return bp::backend::ChooseScaleFromEnvironment(0, resources.empty() ? nullptr : resources.c_str());
+}
 
 }  // namespace
 
@@ -475,7 +502,7 @@ std::shared_ptr<bp::user::Backend> CreateBackend() {
     SDL_Quit();
     return nullptr;
   }
-  return std::make_shared<SdlBackend>();
+  return std::make_shared<SdlBackend>(DesktopScale(driver));
 }
 
 }  // namespace bp::sdl

@@ -29,7 +29,9 @@ void Blend(Surface& s, int x, int y, std::uint32_t color, unsigned alpha) {
 namespace {
 
 // Copies (sx, sy, sw, sh) of src to (x, y, w, h) of dst in logical units, stretching by nearest
-// pixel and mirroring on negative sizes; pixels equal to `key` are not copied.
+// pixel and mirroring on negative sizes; pixels equal to `key` are not copied. Each side's
+// logical units become its own device pixels, so a 1x bitmap shown on a scaled surface is
+// enlarged by nearest pixel.
 bool Transfer(DeviceContext* dst, int x, int y, int w, int h, DeviceContext* src, int sx, int sy, int sw, int sh,
               std::optional<std::uint32_t> key) {
   Surface* ds = dst->surface();
@@ -44,6 +46,7 @@ bool Transfer(DeviceContext* dst, int x, int y, int w, int h, DeviceContext* src
   if (sw < 0) sx += sw + 1, sw = -sw, flipX = !flipX;
   if (sh < 0) sy += sh + 1, sh = -sh, flipY = !flipY;
   if (w == 0 || h == 0 || sw == 0 || sh == 0) return true;
+  w = dst->Device(w), h = dst->Device(h), sw = src->Device(sw), sh = src->Device(sh);
 
   const int dx0 = dst->SurfaceX(x), dy0 = dst->SurfaceY(y);
   const int sx0 = src->SurfaceX(sx), sy0 = src->SurfaceY(sy);
@@ -157,7 +160,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   if (!dc) return CLR_INVALID;
   const int sx = dc->SurfaceX(x), sy = dc->SurfaceY(y);
   if (IsEmpty(Clip(*dc, RECT{sx, sy, sx + 1, sy + 1}))) return CLR_INVALID;
-  dc->surface()->Row(sy)[sx] = ToPixel(color);
+  Fill(*dc, RECT{x, y, x + 1, y + 1}, ToPixel(color));
   return color & 0xFFFFFF;
 }
 

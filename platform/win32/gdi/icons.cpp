@@ -37,20 +37,22 @@ BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWi
   if (!dc || !icon || !dc->surface()) return FALSE;
   const int own = (diFlags & DI_DEFAULTSIZE) ? 32 : icon->size;
   const int cx = cxWidth > 0 ? std::min(cxWidth, 16384) : own, cy = cyWidth > 0 ? std::min(cyWidth, 16384) : own;
-  const IconImage& im = icon->Nearest(cx);
   if (hbrFlickerFreeDraw) {
     RECT r{xLeft, yTop, xLeft + cx, yTop + cy};
     FillRect(hdc, &r, hbrFlickerFreeDraw);
   }
   if (!(diFlags & DI_IMAGE)) return TRUE;
   const bool blend = (diFlags & DI_MASK) != 0;
+  // On a scaled surface the image nearest the device size is drawn, so a larger one is used.
+  const int dcx = dc->Device(cx), dcy = dc->Device(cy);
+  const IconImage& im = icon->Nearest(dcx);
   const int sx0 = dc->SurfaceX(xLeft), sy0 = dc->SurfaceY(yTop);
-  const RECT area = Clip(*dc, RECT{sx0, sy0, DeviceContext::Limit(1LL * sx0 + cx), DeviceContext::Limit(1LL * sy0 + cy)});
+  const RECT area = Clip(*dc, RECT{sx0, sy0, DeviceContext::Limit(1LL * sx0 + dcx), DeviceContext::Limit(1LL * sy0 + dcy)});
   Surface& s = *dc->surface();
   for (int y = area.top; y < area.bottom; ++y) {
-    const int iy = (y - sy0) * im.height / cy;
+    const int iy = static_cast<int>(1LL * (y - sy0) * im.height / dcy);
     for (int x = area.left; x < area.right; ++x) {
-      const int ix = (x - sx0) * im.width / cx;
+      const int ix = static_cast<int>(1LL * (x - sx0) * im.width / dcx);
       const std::uint32_t p = im.argb[static_cast<std::size_t>(iy) * static_cast<std::size_t>(im.width) + static_cast<std::size_t>(ix)];
       Blend(s, x, y, p & 0xFFFFFF, blend ? (p >> 24) : 255);
     }

@@ -126,15 +126,20 @@ BOOL ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, UINT) {
   _IMAGELIST* l = Find(himl);
   DeviceContext* dc = LookupDC(hdcDst);
   if (!l || !dc || !dc->surface() || i < 0 || i >= l->count) return FALSE;
+  // On a scaled DC each image pixel covers k x k device pixels.
+  const int k = dc->scale();
   const int sx0 = dc->SurfaceX(x), sy0 = dc->SurfaceY(y);
-  const RECT area = Clip(*dc, RECT{sx0, sy0, sx0 + l->cx, sy0 + l->cy});
+  const RECT area = Clip(*dc, RECT{sx0, sy0, DeviceContext::Limit(1LL * sx0 + dc->Device(l->cx)),
+                                   DeviceContext::Limit(1LL * sy0 + dc->Device(l->cy))});
   Surface& s = *dc->surface();
   for (int yy = area.top; yy < area.bottom; ++yy) {
-    const std::uint32_t* img = l->image->surface.Row(yy - sy0) + i * l->cx;
-    const std::uint32_t* msk = l->mask ? l->mask->surface.Row(yy - sy0) + i * l->cx : nullptr;
+    const int iy = (yy - sy0) / k;
+    const std::uint32_t* img = l->image->surface.Row(iy) + i * l->cx;
+    const std::uint32_t* msk = l->mask ? l->mask->surface.Row(iy) + i * l->cx : nullptr;
     for (int xx = area.left; xx < area.right; ++xx) {
-      if (msk && msk[xx - sx0]) continue;
-      s.Row(yy)[xx] = img[xx - sx0];
+      const int ix = (xx - sx0) / k;
+      if (msk && msk[ix]) continue;
+      s.Row(yy)[xx] = img[ix];
     }
   }
   return TRUE;

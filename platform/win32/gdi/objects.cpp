@@ -31,6 +31,12 @@ void Surface::Resize(int w, int h) {
   pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
 }
 
+void Surface::ResizeLogical(int w, int h) {
+  const long long k = scale > 1 ? scale : 1;
+  auto device = [&](int n) { return static_cast<int>(std::min<long long>(std::max(0, n) * k, 1LL << 30)); };
+  Resize(device(w), device(h));
+}
+
 void* Register(std::shared_ptr<Object> object) {
   if (!object) return nullptr;
   void* handle = object.get();
@@ -159,7 +165,10 @@ RECT DeviceContext::writable() const {
   // threads would race on it.
   if (memory && state.bitmap->stock) return {};
   RECT bounds{0, 0, s->width, s->height};
-  return memory ? bounds : Intersect(clip, bounds);
+  if (memory) return bounds;
+  const int k = scale();
+  return Intersect(RECT{Limit(1LL * clip.left * k), Limit(1LL * clip.top * k), Limit(1LL * clip.right * k), Limit(1LL * clip.bottom * k)},
+                   bounds);
 }
 
 HDC CreateSurfaceDC(Surface* surface, POINT origin, const RECT& clip) {
@@ -203,13 +212,20 @@ HDC CreateCompatibleDC(HDC) {
 
 BOOL DeleteDC(HDC hdc) { return RemoveDC(hdc, true) ? TRUE : FALSE; }
 
-HBITMAP CreateCompatibleBitmap(HDC, int cx, int cy) {
+HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
+  // A bitmap made for a scaled DC has that DC's device pixels, so what is composed in it and then
+  // shown keeps the device resolution.
+  const DeviceContext* dc = LookupDC(hdc);
+  const int k = dc ? dc->scale() : 1;
   // Larger than any screen: refuse rather than try to allocate gigabytes.
   constexpr int kMax = 16384;
-  if (cx < 0 || cy < 0 || cx > kMax || cy > kMax || static_cast<long long>(cx) * cy > (1LL << 26)) return nullptr;
+  if (cx < 0 || cy < 0 || cx > kMax || cy > kMax) return nullptr;
+  const long long dw = 1LL * cx * k, dh = 1LL * cy * k;
+  if (dw > kMax || dh > kMax || dw * dh > (1LL << 26)) return nullptr;
   try {
     auto b = std::make_shared<BitmapObject>();
-    b->surface.Resize(cx == 0 || cy == 0 ? 1 : cx, cx == 0 || cy == 0 ? 1 : cy);
+    b->surface.scale = cx == 0 || cy == 0 ? 1 : k;
+    b->surface.Resize(cx == 0 || cy == 0 ? 1 : static_cast<int>(dw), cx == 0 || cy == 0 ? 1 : static_cast<int>(dh));
     return static_cast<HBITMAP>(Register(std::move(b)));
   } catch (...) {
     return nullptr;
@@ -260,9 +276,10 @@ int GetObjectW(HANDLE h, int c, LPVOID pv) {
     case Kind::Bitmap: {
       const Surface& s = static_cast<BitmapObject&>(*o).surface;
       BITMAP bm;
-      bm.bmWidth = s.width;
-      bm.bmHeight = s.height;
-      bm.bmWidthBytes = s.width * 4;
+      const int k = s.scale > 1 ? s.scale : 1;  // the program sees logical sizes
+      bm.bmWidth = s.width / k;
+      bm.bmHeight = s.height / k;
+      bm.bmWidthBytes = bm.bmWidth * 4;
       bm.bmPlanes = 1;
       bm.bmBitsPixel = 32;
       return copy(&bm, sizeof bm);

@@ -2,7 +2,9 @@
 // Not for program code.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/win32/gdi/gdi.h"
@@ -35,6 +37,12 @@ struct FontObject final : Object {
   FontObject() : Object(Kind::Font) {}
   LOGFONTW log;
   std::shared_ptr<const FontFace> face;  // resolved at creation, never null
+  // The same font rasterised for a device scale above 1 (face itself for 1); never null.
+  std::shared_ptr<const FontFace> ScaledFace(int scale);
+
+ private:
+  std::mutex scaledLock_;
+  std::map<int, std::shared_ptr<const FontFace>> scaled_;
 };
 
 // A region as bands of equal height, top to bottom; each band holds sorted, disjoint,
@@ -83,17 +91,25 @@ struct DcState {
 struct DeviceContext {
   bool memory = false;
   Surface* target = nullptr;  // window DCs
-  POINT origin;               // window DCs: surface position of device (0, 0)
-  RECT clip;                  // window DCs: surface coordinates
+  POINT origin;               // window DCs: surface position of device (0, 0), logical units
+  RECT clip;                  // window DCs: surface coordinates, logical units
   DcState state;
   std::vector<DcState> saved;
 
   Surface* surface() const { return memory ? (state.bitmap ? &state.bitmap->surface : nullptr) : target; }
   // Surface pixels that may be written: the clip rectangle within the surface's bounds.
   RECT writable() const;
-  // Logical point to surface point, held within +-2^30 so that sizes added later cannot overflow.
-  int SurfaceX(long long x) const { return Limit(x - state.windowOrg.x + state.viewportOrg.x + origin.x); }
-  int SurfaceY(long long y) const { return Limit(y - state.windowOrg.y + state.viewportOrg.y + origin.y); }
+  // Device pixels per logical unit: the surface's scale.
+  int scale() const {
+    const Surface* s = surface();
+    return s && s->scale > 1 ? s->scale : 1;
+  }
+  // Logical point to surface (device) point, held within +-2^30 so that sizes added later cannot
+  // overflow.
+  int SurfaceX(long long x) const { return Limit((x - state.windowOrg.x + state.viewportOrg.x + origin.x) * scale()); }
+  int SurfaceY(long long y) const { return Limit((y - state.windowOrg.y + state.viewportOrg.y + origin.y) * scale()); }
+  // A logical length in device pixels.
+  int Device(long long n) const { return Limit(n * scale()); }
   static int Limit(long long v) { return static_cast<int>(v < -(1LL << 30) ? -(1LL << 30) : v > (1LL << 30) ? (1LL << 30) : v); }
 };
 DeviceContext* LookupDC(HDC hdc);

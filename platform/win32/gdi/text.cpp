@@ -12,9 +12,8 @@
 namespace bp::gdi {
 namespace {
 
-const FontFace& FaceOf(const DeviceContext& dc) {
-  return dc.state.font ? *dc.state.font->face : *StockFont(SYSTEM_FONT)->face;
-}
+FontObject& FontOf(const DeviceContext& dc) { return dc.state.font ? *dc.state.font : *StockFont(SYSTEM_FONT); }
+const FontFace& FaceOf(const DeviceContext& dc) { return *FontOf(dc).face; }
 
 int Width(const FontFace& f, const std::u32string& s) {
   int w = 0;
@@ -23,9 +22,14 @@ int Width(const FontFace& f, const std::u32string& s) {
 }
 
 // Draws `text` with the cell's top left at logical (x, y); `clip` (logical) further limits it.
-void DrawRun(DeviceContext& dc, const FontFace& f, const std::u32string& text, int x, int y, const RECT* clip) {
+// Layout is the logical face's; on a scaled surface each glyph comes from the face rasterised at
+// the device size and is placed at its logical pen position.
+void DrawRun(DeviceContext& dc, FontObject& font, const std::u32string& text, int x, int y, const RECT* clip) {
   Surface* s = dc.surface();
   if (!s) return;
+  const FontFace& f = *font.face;
+  const int k = dc.scale();
+  std::shared_ptr<const FontFace> device = font.ScaledFace(k);
   const RECT area = clip ? Clip(dc, RECT{dc.SurfaceX(clip->left), dc.SurfaceY(clip->top), dc.SurfaceX(clip->right),
                                          dc.SurfaceY(clip->bottom)})
                         : dc.writable();
@@ -36,21 +40,24 @@ void DrawRun(DeviceContext& dc, const FontFace& f, const std::u32string& text, i
     r = Intersect(r, area);
     for (int yy = r.top; yy < r.bottom; ++yy) std::fill(s->Row(yy) + r.left, s->Row(yy) + r.right, pixel);
   };
-  if (dc.state.bkMode == OPAQUE) fill(RECT{sx, sy, sx + width, sy + f.Height()}, ToPixel(dc.state.bkColor));
+  if (dc.state.bkMode == OPAQUE) fill(RECT{sx, sy, sx + dc.Device(width), sy + dc.Device(f.Height())}, ToPixel(dc.state.bkColor));
   const std::uint32_t color = ToPixel(dc.state.textColor);
-  const int baseline = sy + f.ascent;
-  int pen = sx;
+  const int baseline = sy + dc.Device(f.ascent);
+  int pen = x;
   for (char32_t c : text) {
-    const Glyph& g = f.GetGlyph(c);
-    const int gx = pen + g.left, gy = baseline - g.top;
+    const Glyph& g = device->GetGlyph(c);
+    const int gx = dc.SurfaceX(pen) + g.left, gy = baseline - g.top;
     const RECT box = Intersect(RECT{gx, gy, gx + g.width, gy + g.height}, area);
     for (int yy = box.top; yy < box.bottom; ++yy) {
       const std::uint8_t* cov = g.coverage.data() + static_cast<std::size_t>(yy - gy) * static_cast<std::size_t>(g.width);
       for (int xx = box.left; xx < box.right; ++xx) Blend(*s, xx, yy, color, cov[xx - gx]);
     }
-    pen += g.advance;
+    pen += f.Advance(c);
   }
-  if (f.underline) fill(RECT{sx, baseline + f.underlineTop, sx + width, baseline + f.underlineTop + f.underlineThickness}, color);
+  if (f.underline) {
+    const int top = baseline + dc.Device(f.underlineTop);
+    fill(RECT{sx, top, sx + dc.Device(width), top + dc.Device(f.underlineThickness)}, color);
+  }
 }
 
 bool IsWide(char32_t c) {
@@ -138,6 +145,21 @@ std::size_t Length(LPCWSTR s, int c) {
 }
 
 }  // namespace
+
+std::shared_ptr<const FontFace> FontObject::ScaledFace(int scale) {
+  if (scale <= 1) return face;
+  std::lock_guard<std::mutex> g(scaledLock_);
+  auto& f = scaled_[scale];
+  if (!f) {
+    LOGFONTW sized = log;
+    // Height 0 asks for the default 12-pixel cell.
+    const long long height = log.lfHeight == 0 ? -12 : log.lfHeight;
+    sized.lfHeight = static_cast<LONG>(std::clamp<long long>(height * scale, -2048, 2048));
+    sized.lfWidth = static_cast<LONG>(std::clamp<long long>(1LL * log.lfWidth * scale, -2048, 2048));
+    f = ResolveFace(sized);
+  }
+  return f;
+}
 
 std::vector<std::u32string> LayoutText(const FontFace& f, std::u32string text, int limit, UINT format) {
   if (!(format & DT_NOPREFIX)) text = StripPrefixes(text);
@@ -237,7 +259,7 @@ BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
   DeviceContext* dc = LookupDC(hdc);
   if (!dc || c < 0 || (!lpString && c > 0)) return FALSE;
   try {
-    DrawRun(*dc, FaceOf(*dc), bp::codec::ToCodePoints(std::u16string_view(lpString, static_cast<std::size_t>(c))), x, y, nullptr);
+    DrawRun(*dc, FontOf(*dc), bp::codec::ToCodePoints(std::u16string_view(lpString, static_cast<std::size_t>(c))), x, y, nullptr);
     return TRUE;
   } catch (...) {
     return FALSE;
@@ -271,7 +293,7 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) 
       int x = lprc->left;
       if (format & DT_CENTER) x = (lprc->left + lprc->right - w) / 2;
       else if (format & DT_RIGHT) x = lprc->right - w;
-      DrawRun(*dc, f, l, x, y, clip);
+      DrawRun(*dc, FontOf(*dc), l, x, y, clip);
       y += lh;
     }
     if (single && (format & (DT_VCENTER | DT_BOTTOM))) return top + lh - lprc->top;

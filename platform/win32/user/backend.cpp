@@ -51,6 +51,11 @@ std::shared_ptr<Backend> ExistingBackend() {
 
 bool DefaultBackendLacksScreen() { return !GetBackend()->HasScreen(); }
 
+int DeviceScale() {
+  const int k = GetBackend()->Scale();
+  return k < 1 ? 1 : k > 8 ? 8 : k;
+}
+
 std::uint64_t Now() {
   if (auto b = ExistingBackend()) return b->Now();
   return MachineClock();

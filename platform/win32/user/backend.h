@@ -46,7 +46,17 @@ class Backend {
   virtual RECT WorkArea() { return RECT{0, 0, 1920, 1040}; }
   // False when windows live where nobody sees them (SM_CMONITORS is 0 then).
   virtual bool HasScreen() const { return true; }
+  // Device pixels per logical pixel of the screen, asked once per top-level window before it is
+  // made. Such a window's surface is that much larger, and every DC painting into it draws at
+  // that resolution; the backend shows the device-sized picture and speaks to the window layer
+  // in logical units only: screen and work area, native moves and sizes, pointer positions and
+  // the window region are all divided (or multiplied) by it. A display that scales buffers
+  // itself (a Wayland output) must be told the buffer already has this scale, or it doubles again.
+  virtual int Scale() { return 1; }
 };
+
+// The active backend's scale, held to 1..8 (any thread, without the window layer's lock).
+int DeviceScale();
 
 // Installs `backend` for all windows created from now on (and the clock of all timers).
 void SetBackend(std::shared_ptr<Backend> backend);

@@ -195,7 +195,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       if (redraw && w->parent && (w->style & WS_VISIBLE)) InvalidateUnder(w);
       w->rect = nr;
       if (sized && w->surface) {
-        w->surface->Resize(width, height);
+        w->surface->ResizeLogical(width, height);
         InvalidateTree(w, nullptr, true);
       } else if (redraw && (w->style & WS_VISIBLE)) {
         // A moved child shows its whole face at its new place.

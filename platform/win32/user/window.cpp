@@ -113,6 +113,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   auto queue = CurrentQueue();
   HWND hwnd = NewHandle();
   bool topLevel = false;
+  // A top-level window's surface has the screen's device pixels; asked before the lock is taken,
+  // since the first such window chooses the backend.
+  const int scale = parent != HWND_MESSAGE && !((style & WS_CHILD) && parent) ? DeviceScale() : 1;
   {
     Guard g(Lock());
     auto cls = FindClass(className);
@@ -158,7 +161,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     topLevel = w->IsTopLevel();
     if (topLevel) {
       w->surface = std::make_unique<bp::gdi::Surface>();
-      w->surface->Resize(std::max(0, width), std::max(0, height));
+      w->surface->scale = scale;
+      w->surface->ResizeLogical(width, height);
       TopLevels().push_back(hwnd);
     }
     if (child) p->children.push_back(hwnd);
