@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "cli/PendingState.h"
+#include "platform/win32/windows.h"
 #include "tests/cli/ChildProcess.h"
 #include "tests/common/RawPeer.h"
 #include "tests/service/ServiceFixture.h"
@@ -321,6 +322,26 @@ TEST_F(PendingTest, ReportsThatMustNotBeSentNowAreLeftAlone) {
                                           "sent marked id earlier1 (sent earlier)"}));
   EXPECT_EQ(Files(reports_), (std::set<std::string>{"fresh.dmp", "fresh.txt", "open.dmp", "open.txt", "halfway.dmp",
                                                      "sent/marked.dmp", "sent/marked.txt", "sent/marked.sent"}));
+}
+
+// The report dialog may be sending one of these reports: a run waits for a later turn.
+TEST_F(PendingTest, NothingIsSentWhileAnotherBugpostRuns) {
+  MakeReport("shown", 600);
+  testpeer::RawPeer peer([](const testpeer::Request&) { return testpeer::Answer(200, kAccepted); });
+  setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
+  HANDLE mutex = CreateMutexW(nullptr, TRUE, u"VorpinBugpost");
+  ASSERT_NE(mutex, nullptr);
+  ASSERT_NE(GetLastError(), ERROR_ALREADY_EXISTS);
+  testchild::Outcome r = Pending("127.0.0.1:" + std::to_string(peer.Port()));
+  CloseHandle(mutex);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("another bugpost is running"), std::string::npos) << r.err;
+  EXPECT_EQ(peer.Connections(), 0);
+  EXPECT_EQ(Files(reports_), (std::set<std::string>{"shown.dmp", "shown.txt"}));
+  // Once it has ended, the report goes.
+  r = Pending("127.0.0.1:" + std::to_string(peer.Port()));
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(Lines(r.out), std::vector<std::string>{"sent shown id ID"});
 }
 
 TEST(PendingState, BackoffDoublesFromAQuarterHourToADay) {
