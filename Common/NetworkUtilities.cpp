@@ -147,7 +147,7 @@ std::string HTTPGet(const std::u16string& url) {
 }
 
 std::string HTTPPostMultipart(const std::u16string& url, const std::vector<FormField>& fields,
-                              const std::weak_ptr<UploadCallback>& callback) {
+                              const std::weak_ptr<UploadCallback>& callback, HttpStatus* status) {
   if (std::shared_ptr<UploadCallback> object = callback.lock()) object->OnStart();
   CURLcode code = CURLE_OK;
   FinishCall finish(callback, code);
@@ -180,6 +180,14 @@ std::string HTTPPostMultipart(const std::u16string& url, const std::vector<FormF
   curl_easy_setopt(easy, CURLOPT_HTTPPOST, form.get());
   code = curl_easy_perform(easy);
   form.reset();
+  if (status != nullptr) {
+    long httpCode = 0;
+    curl_off_t retryAfter = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &httpCode) == CURLE_OK) status->code = httpCode;
+    // libcurl reports 0 both for "no header" and for "Retry-After: 0"; either means "now".
+    if (curl_easy_getinfo(easy, CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK && retryAfter > 0)
+      status->retryAfterSeconds = static_cast<long long>(retryAfter);
+  }
 
   std::string result;
   if (code != CURLE_OK) {

@@ -19,10 +19,18 @@ namespace NetworkUtilities {
 // Plain GET; the answer body, or empty on any failure (HTTP status 400 or above included).
 std::string HTTPGet(const std::u16string& url);
 
+// What the service said besides the body: its HTTP status (0 when no answer came) and the
+// seconds its Retry-After header asked for (-1 without one; an HTTP date is turned into seconds).
+struct HttpStatus {
+  long code = 0;
+  long long retryAfterSeconds = -1;
+};
+
 // multipart/form-data POST of `fields`, in order. `callback` receives OnStart, progress and
 // OnFinish on this thread while it exists; an expired reference means no connection at all.
+// `status`, when given, receives the answer's status line and Retry-After, failed or not.
 std::string HTTPPostMultipart(const std::u16string& url, const std::vector<FormField>& fields,
-                              const std::weak_ptr<UploadCallback>& callback);
+                              const std::weak_ptr<UploadCallback>& callback, HttpStatus* status = nullptr);
 
 }  // namespace NetworkUtilities
 

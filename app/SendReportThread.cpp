@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <ctime>
+
 #include "Common/NetworkUtilities.h"
 #include "app/ReportSource.h"
+#include "app/SentMarker.h"
 #include "config/ServiceHosts.h"
 #include "report/Answer.h"
 #include "report/ReportRequest.h"
@@ -14,9 +17,9 @@
 namespace {
 
 // Steps 2 to 9 of an attempt; `callback` is held by the caller throughout.
-DWORD RunAttempt(const std::string& basePath, const std::shared_ptr<UploadCallback>& callback) {
+void RunAttempt(const std::string& basePath, const std::shared_ptr<UploadCallback>& callback, SendOutcome& outcome) {
   std::string reportName = MakeReportName(basePath);
-  if (reportName.empty()) return 0;
+  if (reportName.empty()) return;
   std::string params = MakeParamsBlock(reportName);
 
   // An empty server time (the request failed) does not stop the attempt.
@@ -31,33 +34,42 @@ DWORD RunAttempt(const std::string& basePath, const std::shared_ptr<UploadCallba
       {FileTextPlain, "file_2", paths.textPath},
   };
 
-  std::string answer;
+  NetworkUtilities::HttpStatus status;
   {
     std::weak_ptr<UploadCallback> weak = callback;
-    answer = NetworkUtilities::HTTPPostMultipart(url, fields, weak);
+    outcome.answer = NetworkUtilities::HTTPPostMultipart(url, fields, weak, &status);
   }
-  return IsAnswerAccepted(answer) == 1 ? 1 : 0;
+  outcome.httpStatus = status.code;
+  outcome.retryAfterSeconds = status.retryAfterSeconds;
+  outcome.accepted = IsAnswerAccepted(outcome.answer) == 1;
+  // Whoever sent it, an accepted report is marked so that a later run of the pending sender
+  // does not send it again. A marker that cannot be written does not undo the acceptance.
+  if (outcome.accepted) WriteSentMarker(basePath, outcome.answer, std::time(nullptr));
 }
 
 }  // namespace
 
 DWORD WINAPI SendReportThread(LPVOID parameter) {
   auto* source = static_cast<ReportSource*>(parameter);
-  DWORD result = 0;
+  SendOutcome outcome;
   std::shared_ptr<UploadCallback> callback;
   // Any exception (allocation, a library, a conversion) ends the attempt as a failure; the
   // result is still delivered exactly once.
   try {
     // The source belongs to its owner: this handle's release does nothing.
     callback = std::shared_ptr<UploadCallback>(&source->Callback(), [](UploadCallback*) {});
-    result = RunAttempt(source->BasePath(), callback);
+    RunAttempt(source->BasePath(), callback, outcome);
   } catch (...) {
-    result = 0;
+    outcome.accepted = false;
   }
   try {
-    source->ReportResult(result == 1);
+    source->ReportOutcome(outcome);
+  } catch (...) {
+  }
+  try {
+    source->ReportResult(outcome.accepted);
   } catch (...) {
   }
   callback.reset();
-  return result;
+  return outcome.accepted ? 1 : 0;
 }

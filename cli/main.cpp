@@ -2,54 +2,73 @@
 // Standard output: "accepted" or "refused" (after libcurl's two start-up lines). Standard error:
 // the progress, and why nothing was sent. Exit status: 0 accepted, 1 not accepted (or another
 // bugpost instance holds the report lock), 2 usage error or missing report.
-#include <unistd.h>
-
-#include <atomic>
+//
+// bugpost-send --pending DIR [--delete-sent] [--max-age DAYS] [--max-bytes BYTES]: sends the
+// reports kept in DIR (see PendingRun.h). Exit status: 0 nothing left pending, 1 something
+// left, 2 usage error or unusable DIR.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
-#include "app/ReportSource.h"
-#include "app/SendReportThread.h"
 #include "app/Startup.h"
-#include "cli/ProgressMeter.h"
-#include "platform/win32/kernel/handle.h"
-#include "platform/win32/kernel/thread.h"
+#include "cli/PendingRun.h"
+#include "cli/SendOnce.h"
 
 namespace {
 
-// What the worker reads of us. Everything here runs on the worker's thread; the main thread
-// only reads the result once that thread has ended.
-class SenderSource : public ReportSource, public UploadCallback {
- public:
-  explicit SenderSource(std::string basePath) : basePath_(std::move(basePath)) {}
-  std::string BasePath() const override { return basePath_; }
-  UploadCallback& Callback() override { return *this; }
-  void ReportResult(bool accepted) override {
-    accepted_ = accepted;
-    reported_ = true;
-  }
-  void OnStart() override {}
-  void OnFinish(bool, int) override {}
-  void OnProgress(double total, double now) override { meter_.Update(total, now); }
-
-  bool Accepted() const { return reported_ && accepted_; }
-  void FinishProgress() { meter_.Finish(); }
-
- private:
-  std::string basePath_;
-  ProgressMeter meter_{stderr, ::isatty(STDERR_FILENO) == 1};
-  std::atomic<bool> accepted_{false};
-  std::atomic<bool> reported_{false};
-};
-
 int Usage() {
-  std::fprintf(stderr, "usage: bugpost-send BASE   (sends BASE.dmp and BASE.txt)\n");
+  std::fprintf(stderr,
+               "usage: bugpost-send BASE   (sends BASE.dmp and BASE.txt)\n"
+               "       bugpost-send --pending DIR [--delete-sent] [--max-age DAYS] [--max-bytes BYTES]\n");
   return 2;
+}
+
+bool ParseCount(const char* text, unsigned long long max, unsigned long long& value) {
+  if (text == nullptr || *text < '0' || *text > '9') return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtoull(text, &end, 10);
+  return errno == 0 && *end == '\0' && value <= max;
+}
+
+int Pending(int argc, char** argv) {
+  PendingOptions options;
+  options.now = std::time(nullptr);
+  // Lets the tests move the clock instead of waiting for a back-off to run out.
+  if (const char* now = std::getenv("BUGPOST_SEND_TEST_NOW")) {
+    unsigned long long t = 0;
+    if (ParseCount(now, 1ull << 40, t)) options.now = static_cast<std::time_t>(t);
+  }
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    unsigned long long n = 0;
+    if (arg == "--pending" && i + 1 < argc && options.dir.empty()) {
+      options.dir = argv[++i];
+    } else if (arg == "--delete-sent") {
+      options.deleteSent = true;
+    } else if (arg == "--max-age" && ParseCount(i + 1 < argc ? argv[i + 1] : nullptr, 36500, n) && n > 0) {
+      options.maxAgeDays = static_cast<int>(n);
+      ++i;
+    } else if (arg == "--max-bytes" && ParseCount(i + 1 < argc ? argv[i + 1] : nullptr, ~0ull, n)) {
+      options.maxBytes = n;
+      ++i;
+    } else {
+      return Usage();
+    }
+  }
+  if (options.dir.empty()) return Usage();
+  while (options.dir.size() > 1 && options.dir.back() == '/') options.dir.pop_back();
+  return RunPending(options, stdout, stderr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--pending") return Pending(argc, argv);
+  }
   if (argc != 2 || argv[1][0] == '\0') return Usage();
 
   StartupDecision decision = DecideStartup();
@@ -69,18 +88,7 @@ int main(int argc, char** argv) {
       break;
   }
 
-  SenderSource source(decision.basePath);
-  HANDLE worker = CreateThread(nullptr, 0, SendReportThread, static_cast<ReportSource*>(&source), 0, nullptr);
-  if (!worker) {
-    std::fprintf(stderr, "bugpost-send: cannot start the upload\n");
-    return 1;
-  }
-  // The HTTP client's time-outs bound the attempt, so this wait ends.
-  WaitForSingleObject(worker, INFINITE);
-  CloseHandle(worker);
-  source.FinishProgress();
-
-  bool accepted = source.Accepted();
+  bool accepted = SendOnce(decision.basePath, true).accepted;
   std::printf("%s\n", accepted ? "accepted" : "refused");
   std::fflush(stdout);
   return accepted ? 0 : 1;

@@ -38,3 +38,23 @@ int IsAnswerAccepted(std::string_view answer) {
     return 0;
   }
 }
+
+std::string AnswerReportId(std::string_view answer) {
+  if (IsAnswerAccepted(answer) != 1) return {};
+  try {
+    Json::Reader reader;
+    Json::Value root;
+    if (!reader.parse(std::string(answer), root)) return {};
+    const Json::Value* id = root["result"].find("id", "id" + 2);
+    if (id == nullptr || !id->isString()) return {};
+    std::string text = id->asString();
+    if (text.empty() || text.size() > 64) return {};
+    for (char c : text) {
+      bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+      if (!safe) return {};
+    }
+    return text;
+  } catch (...) {
+    return {};
+  }
+}

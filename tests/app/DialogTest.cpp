@@ -240,6 +240,10 @@ TEST_F(ReportDialog, SendShowsProgressStoresTheReportAndCloses) {
   EXPECT_TRUE(run.WorkerDone());
   EXPECT_TRUE(StoredFileWithContents(report.dump));
   EXPECT_TRUE(StoredFileWithContents(report.text));
+  // Marked as sent, so that a pending run never sends it again.
+  std::ifstream marker(report.base.string() + ".sent");
+  std::string first;
+  EXPECT_TRUE(std::getline(marker, first) && first.rfind("sent 20", 0) == 0) << first;
 }
 
 TEST_F(ReportDialog, RefusedAnswerOffersRetryAndRetrySignsAnew) {
@@ -258,6 +262,7 @@ TEST_F(ReportDialog, RefusedAnswerOffersRetryAndRetrySignsAnew) {
   EXPECT_TRUE(run.Visible(run.Dlg().m_progress)) << "the bar stays at its last position";
   int kept = run.ProgressPos();
   EXPECT_EQ(kept, 100);
+  EXPECT_FALSE(fs::exists(report.base.string() + ".sent"));
   bp::headless::SavePng(run.Hwnd(), bp::headless::ArtifactPath("app-failed.png"));
 
   ReportPeer::Get().Hold();

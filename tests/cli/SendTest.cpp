@@ -64,6 +64,9 @@ TEST_F(SendTest, AcceptedReportIsStoredByteForByte) {
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(testchild::Slurp(stored[0] / "report.dmp"), dump_);
   EXPECT_EQ(testchild::Slurp(stored[0] / "report.txt"), text_);
+  // The marker that keeps a later pending run from sending it again names the stored report.
+  std::string marker = testchild::Slurp(dir_ / "crash.sent");
+  EXPECT_NE(marker.find("\nid " + stored[0].filename().string() + "\n"), std::string::npos) << marker;
 }
 
 TEST_F(SendTest, DrawsABarWhenStandardErrorIsATerminal) {
@@ -88,6 +91,7 @@ TEST_F(SendTest, RefusedOrUnreachableServiceExitsOne) {
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(LastLine(r.out), "refused");
   EXPECT_EQ(peer.Requests().size(), 2u);
+  EXPECT_FALSE(fs::exists(dir_ / "crash.sent"));
   peer.Stop();
   r = Send({(dir_ / "crash").string()}, "127.0.0.1:" + std::to_string(peer.Port()));
   EXPECT_EQ(r.status, 1) << r.err;

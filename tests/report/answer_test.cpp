@@ -68,3 +68,18 @@ TEST(Answer, DeepNestingGivesZeroWithoutThrowing) {
 }
 
 }  // namespace
+
+TEST(Answer, ReportIdOnlyWhenAcceptedAndSafe) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"errno":200,"result":{"data":"ok","id":"20261212-a1_b.c"}})", "20261212-a1_b.c"},
+      {R"({"errno":200,"result":{"data":"ok"}})", ""},
+      {R"({"errno":200,"result":{"data":"ok","id":7}})", ""},
+      {R"({"errno":200,"result":{"data":"ok","id":""}})", ""},
+      {R"({"errno":200,"result":{"data":"ok","id":"a/b"}})", ""},
+      {R"({"errno":200,"result":{"data":"ok","id":"\u001b[2J"}})", ""},
+      {R"({"errno":200,"result":{"data":"ok","id":")" + std::string(65, 'x') + R"("}})", ""},
+      {R"({"errno":500,"result":{"data":"ok","id":"abc"}})", ""},
+      {"not json", ""},
+  };
+  for (const auto& [answer, id] : cases) EXPECT_EQ(AnswerReportId(answer), id) << answer;
+}

@@ -1,0 +1,51 @@
+#include "cli/SendOnce.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "app/SendReportThread.h"
+#include "cli/ProgressMeter.h"
+#include "platform/win32/kernel/handle.h"
+#include "platform/win32/kernel/thread.h"
+
+namespace {
+
+// What the worker reads of us. Everything here runs on the worker's thread; the main thread
+// only reads the outcome once that thread has ended.
+class SenderSource : public ReportSource, public UploadCallback {
+ public:
+  SenderSource(std::string basePath, bool showProgress) : basePath_(std::move(basePath)), show_(showProgress) {}
+  std::string BasePath() const override { return basePath_; }
+  UploadCallback& Callback() override { return *this; }
+  void ReportOutcome(const SendOutcome& outcome) override { outcome_ = outcome; }
+  void ReportResult(bool) override {}
+  void OnStart() override {}
+  void OnFinish(bool, int) override {}
+  void OnProgress(double total, double now) override {
+    if (show_) meter_.Update(total, now);
+  }
+
+  const SendOutcome& Outcome() const { return outcome_; }
+  void FinishProgress() { meter_.Finish(); }
+
+ private:
+  std::string basePath_;
+  bool show_;
+  ProgressMeter meter_{stderr, ::isatty(STDERR_FILENO) == 1};
+  SendOutcome outcome_;
+};
+
+}  // namespace
+
+SendOutcome SendOnce(const std::string& basePath, bool showProgress) {
+  SenderSource source(basePath, showProgress);
+  HANDLE worker = CreateThread(nullptr, 0, SendReportThread, static_cast<ReportSource*>(&source), 0, nullptr);
+  if (!worker) return SendOutcome{};
+  // The HTTP client's time-outs bound the attempt, so this wait ends.
+  WaitForSingleObject(worker, INFINITE);
+  CloseHandle(worker);
+  source.FinishProgress();
+  return source.Outcome();
+}
