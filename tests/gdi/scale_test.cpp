@@ -130,7 +130,9 @@ TEST(GdiScale, CompatibleBitmapOfAScaledDcKeepsItsDevicePixels) {
   HDC mem = CreateCompatibleDC(t.dc);
   HGDIOBJ old = SelectObject(mem, b);
   RECT all{0, 0, 10, 6};
-  FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  FillRect(mem, &all, white);
+  DeleteObject(white);
   // A single device pixel set behind the DC's back must come through the blit as one pixel,
   // not be sampled away or doubled.
   bp::gdi::GetBitmapSurface(b)->pixels[3 * 20 + 5] = 0x0000FF;
