@@ -35,6 +35,13 @@ packages=(
   dbus
   at-spi2-core
   python3-pyatspi
+  # the Debian packages and their test: debhelper's build, its checker, the unit verifier, man
+  debhelper
+  dpkg-dev
+  fakeroot
+  lintian
+  systemd
+  man-db
 )
 missing=()
 for p in "${packages[@]}"; do
