@@ -36,6 +36,13 @@ packages=(
   python3-pyatspi
   # xrdb: the HiDPI window test sets Xft.dpi in the X resource database
   x11-xserver-utils
+  # the Debian packages and their test: debhelper's build, its checker, the unit verifier, man
+  debhelper
+  dpkg-dev
+  fakeroot
+  lintian
+  systemd
+  man-db
 )
 missing=()
 for p in "${packages[@]}"; do

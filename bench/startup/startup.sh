@@ -19,6 +19,7 @@ Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/displayfd" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/displayfd")"
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 
 printf 'dump' > "$work/report.dmp"; printf 'text' > "$work/report.txt"
 export XDG_RUNTIME_DIR="$work" VORPIN_LOG_FILE="$work/log"
