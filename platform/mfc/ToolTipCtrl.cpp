@@ -42,6 +42,7 @@ void CToolTipCtrl::UpdateTipText(LPCTSTR lpszText, CWnd* pWnd, UINT_PTR nIDTool)
 
 void CToolTipCtrl::RelayEvent(LPMSG lpMsg) { SendMessage(TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(lpMsg)); }
 
+// dwDuration names which delay (TTDT_AUTOMATIC, ...), iTime is its length in milliseconds.
 void CToolTipCtrl::SetDelayTime(DWORD dwDuration, int iTime) {
-  SendMessage(TTM_SETDELAYTIME, static_cast<WPARAM>(iTime), MAKELPARAM(static_cast<int>(dwDuration), 0));
+  SendMessage(TTM_SETDELAYTIME, static_cast<WPARAM>(dwDuration), MAKELPARAM(iTime, 0));
 }

@@ -249,6 +249,14 @@ TEST_F(BtnTest, ToolTipCreatedOnceAndTextReplaced) {
     shown = buf;
   });
   EXPECT_EQ(shown, CString(u"乙"));
+
+  // The tip waits its automatic delay of 660 ms from the move, not the tooltip's default 500 ms.
+  bp::headless::AdvanceClock(580);
+  Settle();
+  EXPECT_FALSE(::IsWindowVisible(first)) << "shown 590 ms after the move";
+  bp::headless::AdvanceClock(80);
+  Settle();
+  EXPECT_TRUE(::IsWindowVisible(first)) << "not shown 670 ms after the move";
 }
 
 TEST_F(BtnTest, CursorIsArrowUnlessHandRequested) {
