@@ -10,8 +10,11 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 # Xvfb picks a free display number itself, so parallel runs never collide. Sets `display`.
+# usage: start_xvfb [SCREEN [XVFB-ARGS...]], SCREEN 1024x768x24 unless given.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  local screen=${1:-1024x768x24}
+  shift $(($# > 0 ? 1 : 0))
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp "$@" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   pids+=($!)
   display=""
   for _ in $(seq 100); do

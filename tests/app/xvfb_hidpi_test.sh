@@ -6,25 +6,10 @@ set -uo pipefail
 bugpost=$1 service=$2 art=${BUGPOST_ARTIFACTS:-$3} how=$4
 mkdir -p "$art"
 work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/desktop_lib.sh"
 
 # -noreset: the resource database set below must outlive xrdb's own connection.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-display=""
-for _ in $(seq 100); do
-  n=$(tr -dc '0-9' <"$work/display" 2>/dev/null)
-  if [ -n "$n" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then display=":$n"; break; fi
-  sleep 0.05
-done
-[ -n "$display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+start_xvfb 1920x1080x24 -noreset
 
 scale_env=()
 case "$how" in
@@ -36,38 +21,16 @@ case "$how" in
   *) fail "unknown way to set the scale: $how" ;;
 esac
 
-"$service" --listen 127.0.0.1:0 --data "$work/service" >"$work/service.log" 2>&1 &
-pids+=($!)
-port=""
-for _ in $(seq 100); do
-  port=$(sed -n 's/^listening on 127.0.0.1:\([0-9]*\)$/\1/p' "$work/service.log")
-  [ -n "$port" ] && break
-  sleep 0.05
-done
-[ -n "$port" ] || fail "service did not start: $(cat "$work/service.log")"
-
-head -c 300000 /dev/urandom >"$work/crash.dmp"
-printf 'sample text report\n' >"$work/crash.txt"
-mkdir -p "$work/home" "$work/run"
+start_service
+make_report
 env -u BUGPOST_BACKEND -u BUGPOST_SCALE -u GDK_SCALE "${scale_env[@]}" DISPLAY=$display HOME="$work/home" \
   XDG_RUNTIME_DIR="$work/run" MOBI_VORPINAPI_NET_HOST=127.0.0.1:$port "$bugpost" "$work/crash" >"$work/bugpost.log" 2>&1 &
 bp=$!
 pids+=($bp)
 
-wid=""
-for _ in $(seq 200); do
-  wid=$(DISPLAY=$display xdotool search --onlyvisible --pid "$bp" 2>/dev/null | head -n1)
-  [ -n "$wid" ] && break
-  kill -0 "$bp" 2>/dev/null || fail "bugpost ended before showing its window: $(cat "$work/bugpost.log")"
-  sleep 0.05
-done
-[ -n "$wid" ] || fail "no window appeared"
+find_window "$bp"
 sleep 0.5
-geometry=$(DISPLAY=$display xwininfo -id "$wid")
-x=$(sed -n 's/.*Absolute upper-left X: *\([0-9-]*\).*/\1/p' <<<"$geometry")
-y=$(sed -n 's/.*Absolute upper-left Y: *\([0-9-]*\).*/\1/p' <<<"$geometry")
-w=$(sed -n 's/.*Width: *\([0-9]*\).*/\1/p' <<<"$geometry")
-h=$(sed -n 's/.*Height: *\([0-9]*\).*/\1/p' <<<"$geometry")
+window_geometry "$wid"
 [ "$w" = 764 ] && [ "$h" = 524 ] || fail "window is ${w}x${h}, not 764x524"
 # Centred on the screen as at scale 1, in device pixels.
 [ "$x" = $(((1920 - 764) / 2)) ] && [ "$y" = $(((1080 - 524) / 2)) ] || fail "window is not centred: $x,$y"
