@@ -8,8 +8,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <ctime>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -19,6 +17,7 @@
 #include "service/ClientLimits.h"
 #include "service/HttpReply.h"
 #include "service/ReportStore.h"
+#include "service/ServiceLog.h"
 #include "service/UploadChecks.h"
 #include "service/IncomingUpload.h"
 
@@ -30,15 +29,6 @@ constexpr std::uint64_t kMaxDiscardedBytes = 64 * 1024;
 
 std::int64_t NowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-std::string UtcStamp() {
-  std::time_t t = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&t, &utc);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return buf;
 }
 
 std::string AddressText(const sockaddr* address) {
@@ -102,11 +92,7 @@ struct BugService::Impl {
   bool stopping = false;
 
   void Log(const std::string& line) {
-    if (options.log) {
-      options.log(line);
-    } else {
-      std::fprintf(stderr, "%s bugpost-service: %s\n", UtcStamp().c_str(), line.c_str());
-    }
+    WriteLogLine(options.log, line);
   }
 
   MHD_Result Answer(MHD_Connection* connection, RequestState& state, HttpReply reply) {

@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <condition_variable>
-#include <cstdio>
-#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <future>
@@ -18,6 +16,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "service/ServiceLog.h"
 #include "service/StoreSweep.h"
 
 namespace fs = std::filesystem;
@@ -34,15 +33,6 @@ bool SyncPath(const std::string& path, bool directory) {
   bool ok = (directory ? ::fsync(fd) : ::fdatasync(fd)) == 0;
   ::close(fd);
   return ok;
-}
-
-std::string UtcStamp() {
-  std::time_t t = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&t, &utc);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return buf;
 }
 
 class Store : public ReportStore {
@@ -175,11 +165,7 @@ class Store : public ReportStore {
   };
 
   void Log(const std::string& line) {
-    if (options_.log) {
-      options_.log(line);
-    } else {
-      std::fprintf(stderr, "%s bugpost-service: %s\n", UtcStamp().c_str(), line.c_str());
-    }
+    WriteLogLine(options_.log, line);
   }
 
   // The folder goes to its final place first and is synced there: until its row is committed a

@@ -22,6 +22,7 @@
 #include "tests/service/HttpTestClient.h"
 #include "tests/service/PostgresServer.h"
 #include "tests/service/ServiceFixture.h"
+#include "tests/service/StoreFiles.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -30,29 +31,9 @@ namespace {
 
 const char kToken[] = "crash-test-admin-token";
 
-std::string Sha256Hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &n, EVP_sha256(), nullptr);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < n; ++i) out += {hex[digest[i] >> 4], hex[digest[i] & 15]};
-  return out;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::size_t Entries(const fs::path& dir) {
-  std::size_t n = 0;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) ++n;
-  return n;
-}
+using testservice::Entries;
+using testservice::ReadFile;
+using testservice::Sha256Hex;
 
 Json::Value ParseJson(const std::string& text) {
   Json::Value v;

@@ -14,33 +14,15 @@
 #include "service/ReportStore.h"
 #include "tests/service/PostgresServer.h"
 #include "tests/service/ServiceFixture.h"
+#include "tests/service/StoreFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Sha256Hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &n, EVP_sha256(), nullptr);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < n; ++i) out += {hex[digest[i] >> 4], hex[digest[i] & 15]};
-  return out;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::size_t Entries(const fs::path& dir) {
-  std::size_t n = 0;
-  for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++n;
-  return n;
-}
+using testservice::Entries;
+using testservice::ReadFile;
+using testservice::Sha256Hex;
 
 enum class IndexKind { Sqlite, Postgres };
 
