@@ -54,11 +54,16 @@ seconds() { # GNU time's h:mm:ss or m:ss.ss
 key=$(sed -n 's/.*kSigningKey\[\] = "\([0-9a-f]*\)".*/\1/p' "$root/report/Signature.h")
 path=$(sed -n 's/.*kSigningPath\[\] = "\([^"]*\)".*/\1/p' "$root/report/Signature.h")
 
-# Resident KiB per mapped file of PID, one "KIB NAME" line each, and the total as "KIB total".
+# Resident KiB per mapped file of PID, one "KIB NAME" line each, the total as "KIB total", and
+# two totals that count shared pages differently: "total-pss" (each shared page divided among
+# the processes that map it) and "total-private" (pages no other process maps).
 smaps_snapshot() {
   awk '$1 ~ /^[0-9a-f]+-[0-9a-f]+$/ { name = (NF >= 6) ? $6 : "[anon]"; next }
        $1 == "Rss:" { kib[name] += $2; total += $2 }
-       END { for (n in kib) if (kib[n] > 0) print kib[n], n; print total, "total" }' "/proc/$1/smaps" 2>/dev/null
+       $1 == "Pss:" { pss += $2 }
+       $1 == "Private_Clean:" || $1 == "Private_Dirty:" { private += $2 }
+       END { for (n in kib) if (kib[n] > 0) print kib[n], n
+             print total, "total"; print pss, "total-pss"; print private, "total-private" }' "/proc/$1/smaps" 2>/dev/null
 }
 
 # Runs "$@" under GNU time into $work/LABEL.time; with sampling on, keeps the snapshot of the
@@ -167,5 +172,6 @@ if [ "$smaps" = 1 ]; then
   s_file=$(ls "$work"/send*.smaps | head -n1); c_file=$(ls "$work"/curl*.smaps | head -n1)
   echo "resident KiB at the peak sample, by mapped file, where the two differ by 16 KiB or more (bugpost-send, curl -F, difference):"
   join -1 2 -2 2 -a 1 -a 2 -e 0 -o 0,1.1,2.1 <(sort -k2,2 "$s_file") <(sort -k2,2 "$c_file") |
-    awk '{ d = $2 - $3; if (d >= 16 || d <= -16 || $1 == "total") printf "%8d %8d %8d  %s\n", $2, $3, d, $1 }' | sort -k3,3nr -k1,1nr
+    awk '{ d = $2 - $3; if (d >= 16 || d <= -16 || $1 ~ /^total/) printf "%d %8d %8d %8d  %s\n", ($1 ~ /^total/) ? 0 : 1, $2, $3, d, $1 }' |
+    sort -k1,1n -k4,4nr -k5,5 | cut -d' ' -f2-
 fi
