@@ -4,9 +4,10 @@
 # service in the same run: ROUNDS (default 3) rounds of one run each, the order flipped every
 # round. Prints every run (with the load average just before it), then per sender the median
 # throughput and the highest and median peak RSS, and the ratios bugpost-send / curl.
-# BUGPOST_BENCH_SMAPS=1 also samples /proc/PID/smaps during the first run of each sender and
-# prints, at the sample with the most resident memory, where it lies: each file's resident
-# KiB side by side ("[anon]" is every unnamed mapping: thread stacks, malloc arenas).
+# BUGPOST_BENCH_SMAPS=1 adds one more run of each sender, left out of the figures above because
+# sampling costs CPU: /proc/PID/smaps is read every 20 ms and, at the sample with the most
+# resident memory, the bench prints where it lies, each file's resident KiB side by side
+# ("[anon]" is every unnamed mapping: thread stacks, malloc arenas).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mib=${1:-1024}
@@ -66,15 +67,14 @@ smaps_snapshot() {
              print total, "total"; print pss, "total-pss"; print private, "total-private" }' "/proc/$1/smaps" 2>/dev/null
 }
 
-# Runs "$@" under GNU time into $work/LABEL.time; with sampling on, keeps the snapshot of the
+# Runs "$@" under GNU time into $work/LABEL.time; for a label sample*, keeps the snapshot of the
 # command's process with the highest total in $work/LABEL.smaps.
 timed() {
   local label=$1; shift
-  if [ "$smaps" != 1 ] || [ -e "$work/sampled-$label_kind" ]; then
+  if [[ $label != sample* ]]; then
     /usr/bin/time -v -o "$work/$label.time" "$@"
     return
   fi
-  touch "$work/sampled-$label_kind"
   /usr/bin/time -v -o "$work/$label.time" "$@" &
   local tpid=$! child="" best=0 snap total
   while kill -0 "$tpid" 2>/dev/null; do
@@ -96,7 +96,6 @@ run_send() { # label: one bugpost-send of the report under a name of its own (no
   ln -f "$work/crash.txt" "$work/$1.txt"
   sync
   load > "$work/$1.load"
-  label_kind=send
   timed "$1" env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work" \
     VORPIN_LOG_FILE="$work/bugpost.log" MOBI_VORPINAPI_NET_HOST="$host" \
     "$build/cli/bugpost-send" "$work/$1" > "$work/$1.out" 2> "$work/$1.err" || true
@@ -113,7 +112,6 @@ run_curl() { # label: the same files with curl -F, signed for a name of its own
   signature="$time${outer:14}"
   sync
   load > "$work/$1.load"
-  label_kind=curl
   timed "$1" curl -s -f -o "$work/$1.out" \
     -F "params=$params;type=form/data" \
     -F "file_1=@$work/crash.dmp;filename=$1.dmp;type=applicationx/octet-stream" \
@@ -169,7 +167,8 @@ awk -v b="$bytes" -v vr="$service_rss" -v n="$stored" -v mib="$mib" '
   }' <<< "$rows"
 
 if [ "$smaps" = 1 ]; then
-  s_file=$(ls "$work"/send*.smaps | head -n1); c_file=$(ls "$work"/curl*.smaps | head -n1)
+  run_send sample-send; run_curl sample-curl
+  s_file=$work/sample-send.smaps; c_file=$work/sample-curl.smaps
   echo "resident KiB at the peak sample, by mapped file, where the two differ by 16 KiB or more (bugpost-send, curl -F, difference):"
   join -1 2 -2 2 -a 1 -a 2 -e 0 -o 0,1.1,2.1 <(sort -k2,2 "$s_file") <(sort -k2,2 "$c_file") |
     awk '{ d = $2 - $3; if (d >= 16 || d <= -16 || $1 ~ /^total/) printf "%d %8d %8d %8d  %s\n", ($1 ~ /^total/) ? 0 : 1, $2, $3, d, $1 }' |
