@@ -2,8 +2,10 @@
 # upload.sh [MiB [ROUNDS]]: sends one report of MiB (default 1024) + a small text report with
 # bugpost-send to bugpost-service on loopback, and the same two files with `curl -F` to the same
 # service in the same run: ROUNDS (default 3) rounds of one run each, the order flipped every
-# round. Prints every run (with the load average just before it), then per sender the median
-# throughput and the highest and median peak RSS, and the ratios bugpost-send / curl.
+# round. Prints every run (with the load average just before it and the CPU time the sender
+# used, a figure the other load on the machine disturbs less than the wall time), then per
+# sender the median throughput, CPU time and the highest and median peak RSS, and the ratios
+# bugpost-send / curl.
 # BUGPOST_BENCH_SMAPS=1 adds one more run of each sender, left out of the figures above because
 # sampling costs CPU: /proc/PID/smaps is read every 20 ms and, at the sample with the most
 # resident memory, the bench prints where it lies, each file's resident KiB side by side
@@ -136,7 +138,8 @@ stored=$(curl -s -H "Authorization: Bearer $(cat "$work/admin-token")" "http://$
 
 rows=""
 for label in "${labels[@]}"; do
-  rows+="$label $(seconds "$label") $(field "$label" 'Maximum resident set size (kbytes)') $(cat "$work/$label.load")"$'\n'
+  cpu=$(awk -v u="$(field "$label" 'User time (seconds)')" -v s="$(field "$label" 'System time (seconds)')" 'BEGIN { print u + s }')
+  rows+="$label $(seconds "$label") $(field "$label" 'Maximum resident set size (kbytes)') $(cat "$work/$label.load") $cpu"$'\n'
 done
 awk -v b="$bytes" -v vr="$service_rss" -v n="$stored" -v mib="$mib" '
   function median(list, count,   i, j, t, v) {
@@ -146,22 +149,23 @@ awk -v b="$bytes" -v vr="$service_rss" -v n="$stored" -v mib="$mib" '
   }
   BEGIN {
     printf "report: %d MiB minidump + text, %d bytes, stored %d times by bugpost-service\n", mib, b, n
-    printf "%-8s %10s %10s %14s %8s\n", "run", "seconds", "MiB/s", "peak RSS MiB", "load"
+    printf "%-8s %10s %10s %14s %8s %12s\n", "run", "seconds", "MiB/s", "peak RSS MiB", "load", "CPU seconds"
   }
-  NF == 4 {
+  NF == 5 {
     who = ($1 ~ /^send/) ? "bugpost-send" : "curl -F"
-    printf "%-8s %10.2f %10.1f %14.1f %8s\n", $1, $2, b / 1048576 / $2, $3 / 1024, $4
-    secs[who] = secs[who] " " $2; kib[who] = kib[who] " " $3; runs[who]++
+    printf "%-8s %10.2f %10.1f %14.1f %8s %12.2f\n", $1, $2, b / 1048576 / $2, $3 / 1024, $4, $5
+    secs[who] = secs[who] " " $2; kib[who] = kib[who] " " $3; cpu[who] = cpu[who] " " $5; runs[who]++
     if ($3 > peak[who]) peak[who] = $3
   }
   END {
-    printf "%-14s %16s %14s %16s\n", "sender", "median MiB/s", "max RSS MiB", "median RSS MiB"
+    printf "%-14s %16s %14s %16s %18s\n", "sender", "median MiB/s", "max RSS MiB", "median RSS MiB", "median CPU seconds"
     for (k = 1; k <= 2; k++) {
       who = (k == 1) ? "bugpost-send" : "curl -F"
-      t[who] = b / 1048576 / median(secs[who], runs[who]); m[who] = median(kib[who], runs[who])
-      printf "%-14s %16.1f %14.1f %16.1f\n", who, t[who], peak[who] / 1024, m[who] / 1024
+      t[who] = b / 1048576 / median(secs[who], runs[who]); m[who] = median(kib[who], runs[who]); c[who] = median(cpu[who], runs[who])
+      printf "%-14s %16.1f %14.1f %16.1f %18.2f\n", who, t[who], peak[who] / 1024, m[who] / 1024, c[who]
     }
     printf "throughput ratio bugpost-send / curl (medians): %.2f\n", t["bugpost-send"] / t["curl -F"]
+    if (c["curl -F"] > 0) printf "CPU time ratio bugpost-send / curl (medians): %.2f\n", c["bugpost-send"] / c["curl -F"]
     printf "peak RSS ratio bugpost-send / curl (max): %.3f, (medians): %.3f\n", peak["bugpost-send"] / peak["curl -F"], m["bugpost-send"] / m["curl -F"]
     printf "bugpost-service peak RSS: %.1f MiB\n", vr / 1024
   }' <<< "$rows"
