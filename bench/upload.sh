@@ -54,6 +54,8 @@ seconds() { # GNU time's h:mm:ss or m:ss.ss
 }
 
 # curl signs nothing itself: the same recipe as the client, with the key the program builds in.
+# Its time request and signing happen before its clock starts, while bugpost-send's time covers
+# its own time request and its sent marker too: the comparison leans, slightly, against it.
 key=$(sed -n 's/.*kSigningKey\[\] = "\([0-9a-f]*\)".*/\1/p' "$root/report/Signature.h")
 path=$(sed -n 's/.*kSigningPath\[\] = "\([^"]*\)".*/\1/p' "$root/report/Signature.h")
 
