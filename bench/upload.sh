@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # upload.sh [MiB [ROUNDS]]: sends one report of MiB (default 1024) + a small text report with
 # bugpost-send to bugpost-service on loopback, and the same two files with `curl -F` to the same
-# service in the same run: ROUNDS (default 3) rounds of one run each, the order flipped every
+# service in the same run: ROUNDS (default 4) rounds of one run each, the order flipped every
 # round. Prints every run (with the load average just before it and the CPU time the sender
 # used, a figure the other load on the machine disturbs less than the wall time), then per
 # sender the median throughput, CPU time and the highest and median peak RSS, and the ratios
@@ -13,7 +13,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mib=${1:-1024}
-rounds=${2:-3}
+rounds=${2:-4}
 smaps=${BUGPOST_BENCH_SMAPS:-0}
 build=${BUGPOST_BENCH_BUILD:-$root/build-plain}
 
@@ -125,7 +125,8 @@ run_curl() { # label: the same files with curl -F, signed for a name of its own
     { echo "upload.sh: curl was refused" >&2; cat "$work/$1.out" "$work/service.err" >&2; exit 1; }
 }
 
-# The order flips every round, so neither sender always goes first or last.
+# The order flips every round, so neither sender always goes first or last; with an even number
+# of rounds both take the same places on average.
 labels=()
 for r in $(seq "$rounds"); do
   if [ $((r % 2)) -eq 1 ]; then labels+=("send$r" "curl$r"); else labels+=("curl$r" "send$r"); fi
