@@ -28,7 +28,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-need=$(( mib * 5 + 64 ))
+# The report, and the copy the service stores of every run (two sampled runs included).
+need=$(( mib * (2 * rounds + 3) + 64 ))
 free=$(( $(df -Pm "$work" | awk 'NR==2 {print $4}') ))
 [ "$free" -ge "$need" ] || { echo "upload.sh: needs ${need} MiB free in $work, has ${free}" >&2; exit 1; }
 
