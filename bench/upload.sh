@@ -41,7 +41,7 @@ bytes=$(( $(stat -c %s "$work/crash.dmp") + $(stat -c %s "$work/crash.txt") ))
 sync
 
 openssl rand -hex 32 > "$work/admin-token"
-"$build/service/bugpost-service" --listen 127.0.0.1:0 --data "$work/data" --admin-token-file "$work/admin-token" \
+"$build/service/bugpost-service" --listen 127.0.0.1:0 --data "$work/data" --max-store 0 --admin-token-file "$work/admin-token" \
   > "$work/service.out" 2> "$work/service.err" &
 service_pid=$!
 for _ in $(seq 100); do grep -q '^listening on' "$work/service.out" 2>/dev/null && break; sleep 0.05; done
