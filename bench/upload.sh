@@ -177,6 +177,8 @@ awk -v b="$bytes" -v vr="$service_rss" -v n="$stored" -v mib="$mib" '
 if [ "$smaps" = 1 ]; then
   run_send sample-send; run_curl sample-curl
   s_file=$work/sample-send.smaps; c_file=$work/sample-curl.smaps
+  [ -s "$s_file" ] && [ -s "$c_file" ] ||
+    { echo "upload.sh: a sender ended before its memory was sampled; try a larger report" >&2; exit 1; }
   echo "resident KiB at the peak sample, by mapped file, where the two differ by 16 KiB or more (bugpost-send, curl -F, difference):"
   join -1 2 -2 2 -a 1 -a 2 -e 0 -o 0,1.1,2.1 <(sort -k2,2 "$s_file") <(sort -k2,2 "$c_file") |
     awk '{ d = $2 - $3; if (d >= 16 || d <= -16 || $1 ~ /^total/) printf "%d %8d %8d %8d  %s\n", ($1 ~ /^total/) ? 0 : 1, $2, $3, d, $1 }' |
