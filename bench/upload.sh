@@ -9,12 +9,16 @@
 # BUGPOST_BENCH_SMAPS=1 adds one more run of each sender, left out of the figures above because
 # sampling costs CPU: /proc/PID/smaps is read every 20 ms and, at the sample with the most
 # resident memory, the bench prints where it lies, each file's resident KiB side by side
-# ("[anon]" is every unnamed mapping: thread stacks, malloc arenas).
+# ("[anon]" is every unnamed mapping: thread stacks, malloc arenas), after the totals counted
+# three ways: every resident page, shared pages divided among their processes, private pages.
+# The last two depend on what else runs: a library page counts as private when no other
+# process maps it at that moment.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mib=${1:-1024}
 rounds=${2:-4}
 smaps=${BUGPOST_BENCH_SMAPS:-0}
+[[ $mib =~ ^[1-9][0-9]*$ && $rounds =~ ^[1-9][0-9]*$ ]] || { echo "usage: upload.sh [MiB [ROUNDS]]" >&2; exit 2; }
 build=${BUGPOST_BENCH_BUILD:-$root/build-plain}
 
 bash "$root/scripts/build.sh" "$build" "" bugpost-send >/dev/null
