@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
-# upload.sh [MiB]: sends one report of MiB (default 1024) + a small text report with bugpost-send
-# to bugpost-service on loopback, and the same two files with `curl -F` to the same service in
-# the same run (two runs each, in mirrored order), and prints the mean throughput of each,
-# their ratio, and each one's peak RSS.
+# upload.sh [MiB [ROUNDS]]: sends one report of MiB (default 1024) + a small text report with
+# bugpost-send to bugpost-service on loopback, and the same two files with `curl -F` to the same
+# service in the same run: ROUNDS (default 4) rounds of one run each, the order flipped every
+# round. Prints every run (with the load average just before it and the CPU time the sender
+# used, a figure the other load on the machine disturbs less than the wall time), then per
+# sender the median throughput, CPU time and the highest and median peak RSS, and the ratios
+# bugpost-send / curl.
+# BUGPOST_BENCH_SMAPS=1 adds one more run of each sender, left out of the figures above because
+# sampling costs CPU: /proc/PID/smaps is read every 20 ms and, at the sample with the most
+# resident memory, the bench prints where it lies, each file's resident KiB side by side
+# ("[anon]" is every unnamed mapping: thread stacks, malloc arenas), after the totals counted
+# three ways: every resident page, shared pages divided among their processes, private pages.
+# The last two depend on what else runs: a library page counts as private when no other
+# process maps it at that moment.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mib=${1:-1024}
+rounds=${2:-4}
+smaps=${BUGPOST_BENCH_SMAPS:-0}
+[[ $mib =~ ^[1-9][0-9]*$ && $rounds =~ ^[1-9][0-9]*$ ]] || { echo "usage: upload.sh [MiB [ROUNDS]]" >&2; exit 2; }
 build=${BUGPOST_BENCH_BUILD:-$root/build-plain}
 
 bash "$root/scripts/build.sh" "$build" "" bugpost-send >/dev/null
@@ -19,7 +32,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-need=$(( mib * 5 + 64 ))
+# The report, and the copy the service stores of every run (two sampled runs included).
+need=$(( mib * (2 * rounds + 3) + 64 ))
 free=$(( $(df -Pm "$work" | awk 'NR==2 {print $4}') ))
 [ "$free" -ge "$need" ] || { echo "upload.sh: needs ${need} MiB free in $work, has ${free}" >&2; exit 1; }
 
@@ -31,7 +45,7 @@ bytes=$(( $(stat -c %s "$work/crash.dmp") + $(stat -c %s "$work/crash.txt") ))
 sync
 
 openssl rand -hex 32 > "$work/admin-token"
-"$build/service/bugpost-service" --listen 127.0.0.1:0 --data "$work/data" --admin-token-file "$work/admin-token" \
+"$build/service/bugpost-service" --listen 127.0.0.1:0 --data "$work/data" --max-store 0 --admin-token-file "$work/admin-token" \
   > "$work/service.out" 2> "$work/service.err" &
 service_pid=$!
 for _ in $(seq 100); do grep -q '^listening on' "$work/service.out" 2>/dev/null && break; sleep 0.05; done
@@ -45,16 +59,55 @@ seconds() { # GNU time's h:mm:ss or m:ss.ss
 }
 
 # curl signs nothing itself: the same recipe as the client, with the key the program builds in.
+# Its time request and signing happen before its clock starts, while bugpost-send's time covers
+# its own time request and its sent marker too: the comparison leans, slightly, against it.
 key=$(sed -n 's/.*kSigningKey\[\] = "\([0-9a-f]*\)".*/\1/p' "$root/report/Signature.h")
 path=$(sed -n 's/.*kSigningPath\[\] = "\([^"]*\)".*/\1/p' "$root/report/Signature.h")
+
+# Resident KiB per mapped file of PID, one "KIB NAME" line each, the total as "KIB total", and
+# two totals that count shared pages differently: "total-pss" (each shared page divided among
+# the processes that map it) and "total-private" (pages no other process maps).
+smaps_snapshot() {
+  awk '$1 ~ /^[0-9a-f]+-[0-9a-f]+$/ { name = (NF >= 6) ? $6 : "[anon]"; next }
+       $1 == "Rss:" { kib[name] += $2; total += $2 }
+       $1 == "Pss:" { pss += $2 }
+       $1 == "Private_Clean:" || $1 == "Private_Dirty:" { private += $2 }
+       END { for (n in kib) if (kib[n] > 0) print kib[n], n
+             print total, "total"; print pss, "total-pss"; print private, "total-private" }' "/proc/$1/smaps" 2>/dev/null
+}
+
+# Runs "$@" under GNU time into $work/LABEL.time; for a label sample*, keeps the snapshot of the
+# command's process with the highest total in $work/LABEL.smaps.
+timed() {
+  local label=$1; shift
+  if [[ $label != sample* ]]; then
+    /usr/bin/time -v -o "$work/$label.time" "$@"
+    return
+  fi
+  /usr/bin/time -v -o "$work/$label.time" "$@" &
+  local tpid=$! child="" best=0 snap total
+  while kill -0 "$tpid" 2>/dev/null; do
+    [ -n "$child" ] || child=$(cat "/proc/$tpid/task/$tpid/children" 2>/dev/null | awk '{print $1}')
+    if [ -n "$child" ]; then
+      snap=$(smaps_snapshot "$child")
+      total=$(awk '$2 == "total" {print $1}' <<< "$snap")
+      if [ -n "$total" ] && [ "$total" -gt "$best" ]; then best=$total; printf '%s\n' "$snap" > "$work/$label.smaps"; fi
+    fi
+    sleep 0.02
+  done
+  wait "$tpid"
+}
+
+load() { cut -d' ' -f1 /proc/loadavg; }
 
 run_send() { # label: one bugpost-send of the report under a name of its own (no replay)
   ln -f "$work/crash.dmp" "$work/$1.dmp"
   ln -f "$work/crash.txt" "$work/$1.txt"
   sync
-  env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work" \
+  load > "$work/$1.load"
+  timed "$1" env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work" \
     VORPIN_LOG_FILE="$work/bugpost.log" MOBI_VORPINAPI_NET_HOST="$host" \
-    /usr/bin/time -v -o "$work/$1.time" "$build/cli/bugpost-send" "$work/$1" > "$work/$1.out" 2> "$work/$1.err" || true
+    "$build/cli/bugpost-send" "$work/$1" > "$work/$1.out" 2> "$work/$1.err" || true
   tail -n1 "$work/$1.out" | grep -qx accepted ||
     { echo "upload.sh: bugpost-send was refused" >&2; cat "$work/$1.err" "$work/service.err" >&2; exit 1; }
 }
@@ -67,7 +120,8 @@ run_curl() { # label: the same files with curl -F, signed for a name of its own
   outer=$(printf '%s' "$path|$inner|$key|$time" | md5sum | cut -c1-32)
   signature="$time${outer:14}"
   sync
-  /usr/bin/time -v -o "$work/$1.time" curl -s -f -o "$work/$1.out" \
+  load > "$work/$1.load"
+  timed "$1" curl -s -f -o "$work/$1.out" \
     -F "params=$params;type=form/data" \
     -F "file_1=@$work/crash.dmp;filename=$1.dmp;type=applicationx/octet-stream" \
     -F "file_2=@$work/crash.txt;filename=$1.txt;type=text/plain" \
@@ -76,31 +130,61 @@ run_curl() { # label: the same files with curl -F, signed for a name of its own
     { echo "upload.sh: curl was refused" >&2; cat "$work/$1.out" "$work/service.err" >&2; exit 1; }
 }
 
-# Two rounds in mirrored order, so neither sender always goes first or last.
-echo "bench: bugpost-send, curl -F, curl -F, bugpost-send"
-run_send send1; run_curl curl1; run_curl curl2; run_send send2
+# The order flips every round, so neither sender always goes first or last; with an even number
+# of rounds both take the same places on average.
+labels=()
+for r in $(seq "$rounds"); do
+  if [ $((r % 2)) -eq 1 ]; then labels+=("send$r" "curl$r"); else labels+=("curl$r" "send$r"); fi
+done
+echo "bench: $rounds rounds: ${labels[*]}"
+for label in "${labels[@]}"; do
+  case $label in send*) run_send "$label" ;; curl*) run_curl "$label" ;; esac
+done
 
 service_rss=$(awk '/^VmHWM/ {print $2}' "/proc/$service_pid/status")
 stored=$(curl -s -H "Authorization: Bearer $(cat "$work/admin-token")" "http://$host/reports" | grep -o '"id"' | wc -l)
 
 rows=""
-for label in send1 send2 curl1 curl2; do
-  rows+="$label $(seconds $label) $(field $label 'Maximum resident set size (kbytes)')"$'\n'
+for label in "${labels[@]}"; do
+  cpu=$(awk -v u="$(field "$label" 'User time (seconds)')" -v s="$(field "$label" 'System time (seconds)')" 'BEGIN { print u + s }')
+  rows+="$label $(seconds "$label") $(field "$label" 'Maximum resident set size (kbytes)') $(cat "$work/$label.load") $cpu"$'\n'
 done
 awk -v b="$bytes" -v vr="$service_rss" -v n="$stored" -v mib="$mib" '
-  NF == 3 {
+  function median(list, count,   i, j, t, v) {
+    split(list, v, " ")
+    for (i = 2; i <= count; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    return (count % 2) ? v[(count + 1) / 2] : (v[count / 2] + v[count / 2 + 1]) / 2
+  }
+  BEGIN {
+    printf "report: %d MiB minidump + text, %d bytes, stored %d times by bugpost-service\n", mib, b, n
+    printf "%-8s %10s %10s %14s %8s %12s\n", "run", "seconds", "MiB/s", "peak RSS MiB", "load", "CPU seconds"
+  }
+  NF == 5 {
     who = ($1 ~ /^send/) ? "bugpost-send" : "curl -F"
-    s[who] += $2; runs[who]++
-    if ($3 > rss[who]) rss[who] = $3
+    printf "%-8s %10.2f %10.1f %14.1f %8s %12.2f\n", $1, $2, b / 1048576 / $2, $3 / 1024, $4, $5
+    secs[who] = secs[who] " " $2; kib[who] = kib[who] " " $3; cpu[who] = cpu[who] " " $5; runs[who]++
+    if ($3 > peak[who]) peak[who] = $3
   }
   END {
-    printf "report: %d MiB minidump + text, %d bytes, stored %d times by bugpost-service\n", mib, b, n
-    printf "%-14s %14s %12s %14s\n", "sender", "mean seconds", "MiB/s", "peak RSS MiB"
-    for (who in runs) {
-      t[who] = b / 1048576 / (s[who] / runs[who])
+    printf "%-14s %16s %14s %16s %18s\n", "sender", "median MiB/s", "max RSS MiB", "median RSS MiB", "median CPU seconds"
+    for (k = 1; k <= 2; k++) {
+      who = (k == 1) ? "bugpost-send" : "curl -F"
+      t[who] = b / 1048576 / median(secs[who], runs[who]); m[who] = median(kib[who], runs[who]); c[who] = median(cpu[who], runs[who])
+      printf "%-14s %16.1f %14.1f %16.1f %18.2f\n", who, t[who], peak[who] / 1024, m[who] / 1024, c[who]
     }
-    printf "%-14s %14.2f %12.1f %14.1f\n", "bugpost-send", s["bugpost-send"] / 2, t["bugpost-send"], rss["bugpost-send"] / 1024
-    printf "%-14s %14.2f %12.1f %14.1f\n", "curl -F", s["curl -F"] / 2, t["curl -F"], rss["curl -F"] / 1024
-    printf "throughput ratio bugpost-send / curl: %.2f\n", t["bugpost-send"] / t["curl -F"]
+    printf "throughput ratio bugpost-send / curl (medians): %.2f\n", t["bugpost-send"] / t["curl -F"]
+    if (c["curl -F"] > 0) printf "CPU time ratio bugpost-send / curl (medians): %.2f\n", c["bugpost-send"] / c["curl -F"]
+    printf "peak RSS ratio bugpost-send / curl (max): %.3f, (medians): %.3f\n", peak["bugpost-send"] / peak["curl -F"], m["bugpost-send"] / m["curl -F"]
     printf "bugpost-service peak RSS: %.1f MiB\n", vr / 1024
   }' <<< "$rows"
+
+if [ "$smaps" = 1 ]; then
+  run_send sample-send; run_curl sample-curl
+  s_file=$work/sample-send.smaps; c_file=$work/sample-curl.smaps
+  [ -s "$s_file" ] && [ -s "$c_file" ] ||
+    { echo "upload.sh: a sender ended before its memory was sampled; try a larger report" >&2; exit 1; }
+  echo "resident KiB at the peak sample, by mapped file, where the two differ by 16 KiB or more (bugpost-send, curl -F, difference):"
+  join -1 2 -2 2 -a 1 -a 2 -e 0 -o 0,1.1,2.1 <(sort -k2,2 "$s_file") <(sort -k2,2 "$c_file") |
+    awk '{ d = $2 - $3; if (d >= 16 || d <= -16 || $1 ~ /^total/) printf "%d %8d %8d %8d  %s\n", ($1 ~ /^total/) ? 0 : 1, $2, $3, d, $1 }' |
+    sort -k1,1n -k4,4nr -k5,5 | cut -d' ' -f2-
+fi
