@@ -144,18 +144,18 @@ void MovePointer(int x, int y) {
   bp::user::InputPointerMove(Logical(POINT{x, y}));
 }
 
-void ButtonDown(int button) {
-  bp::user::InputButton(button, true, Logical(Pointer()));
+void ButtonDown() {
+  bp::user::InputButton(0, true, Logical(Pointer()));
 }
 
-void ButtonUp(int button) {
-  bp::user::InputButton(button, false, Logical(Pointer()));
+void ButtonUp() {
+  bp::user::InputButton(0, false, Logical(Pointer()));
 }
 
 void Click(int x, int y) {
   MovePointer(x, y);
-  ButtonDown(0);
-  ButtonUp(0);
+  ButtonDown();
+  ButtonUp();
 }
 
 void KeyDown(UINT vk) {

@@ -25,10 +25,10 @@ void SetWorkArea(const RECT& workArea);
 // pointer input are in device pixels.
 void SetScale(int scale);
 
-// Pointer input in screen coordinates (device pixels); button 0 left, 1 right, 2 middle.
+// Pointer input in screen coordinates (device pixels), with the left button.
 void MovePointer(int x, int y);
-void ButtonDown(int button = 0);
-void ButtonUp(int button = 0);
+void ButtonDown();
+void ButtonUp();
 // Move, press and release at (x, y).
 void Click(int x, int y);
 // Key input with virtual-key codes.
