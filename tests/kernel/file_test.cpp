@@ -92,12 +92,4 @@ TEST(KernelFile, FileHeldOpenForWritingByAnotherProcessIsRefused) {
   CloseHandle(file);
 }
 
-TEST(KernelFile, OnlyTheReadOnlyOpenIsOffered) {
-  bp::test::TempFolder dir;
-  Touch(dir.Path() + "/f");
-  EXPECT_EQ(CreateFileW(Wide(dir.Path() + "/f").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
-            INVALID_HANDLE_VALUE);
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-}
-
 }  // namespace

@@ -45,10 +45,8 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL, LPCWSTR name) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
-  int rc;
-  do {
-    rc = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
+  // Never waits, so no signal can interrupt it.
+  const int rc = ::flock(fd, LOCK_EX | LOCK_NB);
   if (rc != 0 && errno != EWOULDBLOCK) {
     ::close(fd);
     SetLastError(bp::kernel::ErrorFromErrno(errno));
