@@ -36,10 +36,7 @@ class HeadlessBackend final : public bp::user::Backend {
   std::uint64_t Now() override { return clock.load(); }
   bool RealTime() const override { return false; }
   bool HasScreen() const override { return !unseen.load(); }
-  RECT ScreenRect() override {
-    std::lock_guard<std::mutex> g(lock);
-    return Logical(screen);
-  }
+  RECT ScreenRect() override { return Logical(RECT{0, 0, 1920, 1080}); }
   RECT WorkArea() override {
     std::lock_guard<std::mutex> g(lock);
     return Logical(workArea);
@@ -81,7 +78,6 @@ class HeadlessBackend final : public bp::user::Backend {
   std::atomic<bool> unseen{false};
   std::atomic<int> scale{InitialScale()};
   std::mutex lock;
-  RECT screen{0, 0, 1920, 1080};
   RECT workArea{0, 0, 1920, 1040};
   std::unordered_map<HWND, Frame> frames;
 };
