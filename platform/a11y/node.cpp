@@ -15,9 +15,6 @@ struct BpNode {
   NodeState* state;
   std::vector<AtkObject*>* children;
 };
-struct BpNodeClass {
-  AtkObjectClass parent;
-};
 
 GType bp_node_get_type();
 GType bp_button_node_get_type();
@@ -131,26 +128,16 @@ AtkRange* ValueRange(AtkValue* v) {
   const NodeState& s = *AsNode(ATK_OBJECT(v))->state;
   return atk_range_new(s.minimum, s.maximum, nullptr);
 }
-void SetDouble(GValue* out, double d) {
-  g_value_init(out, G_TYPE_DOUBLE);
-  g_value_set_double(out, d);
-}
-void ValueCurrent(AtkValue* v, GValue* out) { SetDouble(out, AsNode(ATK_OBJECT(v))->state->value); }
-void ValueMaximum(AtkValue* v, GValue* out) { SetDouble(out, AsNode(ATK_OBJECT(v))->state->maximum); }
-void ValueMinimum(AtkValue* v, GValue* out) { SetDouble(out, AsNode(ATK_OBJECT(v))->state->minimum); }
 
 void ValueInit(gpointer iface, gpointer) {
   auto* v = static_cast<AtkValueIface*>(iface);
   v->get_value_and_text = ValueAndText;
   v->get_range = ValueRange;
-  v->get_current_value = ValueCurrent;
-  v->get_maximum_value = ValueMaximum;
-  v->get_minimum_value = ValueMinimum;
 }
 
 GType RegisterNodeType(GType parent, const char* name, GType iface, GInterfaceInitFunc init, bool base) {
   GTypeInfo info{};
-  info.class_size = sizeof(BpNodeClass);
+  info.class_size = sizeof(AtkObjectClass);
   info.instance_size = sizeof(BpNode);
   if (base) {
     info.class_init = NodeClassInit;
@@ -187,15 +174,6 @@ GType bp_progress_node_get_type() {
   return type;
 }
 
-std::u16string ClassOf(HWND hwnd) {
-  WCHAR buf[64] = {};
-  GetClassNameW(hwnd, buf, 64);
-  std::u16string s(buf);
-  for (auto& c : s)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return s;
-}
-
 }  // namespace
 
 AtkObject* NewRoot(const char* name) {
@@ -206,23 +184,23 @@ AtkObject* NewRoot(const char* name) {
 }
 
 AtkObject* NewWindowNode(HWND hwnd, AtkObject* parent) {
-  const std::u16string cls = ClassOf(hwnd);
+  WCHAR buf[64] = {};
+  GetClassNameW(hwnd, buf, 64);
+  const std::u16string cls(buf);
   GType type = bp_node_get_type();
   AtkRole role = ATK_ROLE_PANEL;
-  if (cls == u"#32770") {
+  if (cls == WC_DIALOG) {
     role = ATK_ROLE_DIALOG;
-  } else if (cls == u"button") {
+  } else if (cls == u"Button") {
     type = bp_button_node_get_type();
     role = ATK_ROLE_PUSH_BUTTON;
-  } else if (cls == u"static") {
+  } else if (cls == u"Static") {
     role = ATK_ROLE_LABEL;
-  } else if (cls == u"msctls_progress32") {
+  } else if (cls == PROGRESS_CLASSW) {
     type = bp_progress_node_get_type();
     role = ATK_ROLE_PROGRESS_BAR;
-  } else if (parent != nullptr && NodeWindow(parent) == nullptr) {
-    role = ATK_ROLE_FRAME;
   }
-  if (parent != nullptr && NodeWindow(parent) == nullptr) type = bp_frame_node_get_type();
+  if (NodeWindow(parent) == nullptr) type = bp_frame_node_get_type();
   auto* o = ATK_OBJECT(g_object_new(type, nullptr));
   AsNode(o)->hwnd = hwnd;
   atk_object_set_role(o, role);

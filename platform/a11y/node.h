@@ -22,7 +22,7 @@ struct NodeState {
 
 // The application root (no window).
 AtkObject* NewRoot(const char* name);
-// A window's object, with the role and interfaces its class calls for.
+// A window's object under `parent`, with the role and interfaces its class calls for.
 AtkObject* NewWindowNode(HWND hwnd, AtkObject* parent);
 
 HWND NodeWindow(AtkObject* node);

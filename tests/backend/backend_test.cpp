@@ -87,19 +87,16 @@ LRESULT CALLBACK Solid(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 TEST(Headless, FindsWindowsReadsPixelsAndSavesPng) {
   bp::headless::Use();
-  WNDCLASSEXW wc;
-  wc.lpfnWndProc = Solid;
-  wc.lpszClassName = u"HeadlessSolid";
-  RegisterClassExW(&wc);
-  HWND top = CreateWindowExW(0, u"HeadlessSolid", u"solid", WS_POPUP | WS_VISIBLE, 10, 10, 20, 10, nullptr, nullptr,
+  HWND top = CreateWindowExW(0, u"Static", u"solid", WS_POPUP | WS_VISIBLE, 10, 10, 20, 10, nullptr, nullptr,
                              nullptr, nullptr);
-  HWND child = CreateWindowExW(0, u"Static", u"label", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, top,
+  SetWindowLongPtrW(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Solid));  // as a subclassing wrapper does
+  HWND child = CreateWindowExW(0, u"Button", u"label", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, top,
                                reinterpret_cast<HMENU>(42), nullptr, nullptr);
   EXPECT_EQ(bp::headless::Pixel(top, 0, 0), CLR_INVALID) << "nothing presented before the first paint";
   ASSERT_TRUE(bp::headless::WaitIdle());
-  EXPECT_EQ(bp::headless::FindWindowByClass(u"headlesssolid"), top) << "class names ignore case";
-  EXPECT_EQ(bp::headless::FindWindowByClass(nullptr, u"label"), child);
-  EXPECT_EQ(bp::headless::FindWindowByClass(u"Static", u"nope"), nullptr);
+  EXPECT_EQ(bp::headless::FindWindowByClass(u"Static"), top);
+  EXPECT_EQ(bp::headless::FindWindowByClass(u"Button"), child) << "descendants are searched too";
+  EXPECT_EQ(bp::headless::FindWindowByClass(u"NoSuchClass"), nullptr);
   EXPECT_EQ(bp::headless::FindChild(top, 42), child);
   EXPECT_EQ(bp::headless::Pixel(top, 19, 9), RGB(1, 2, 3));
   EXPECT_EQ(bp::headless::Pixel(top, 20, 9), CLR_INVALID);
@@ -141,12 +138,20 @@ TEST(Headless, WaitIdleWaitsForABusyWindowThread) {
 
 TEST(Headless, ClockMovesOnlyWhenAdvanced) {
   bp::headless::Use();
+  HWND h = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 4, 4, nullptr, nullptr, nullptr, nullptr);
   std::uint64_t t0 = bp::headless::Now();
-  EXPECT_EQ(GetTickCount(), static_cast<DWORD>(t0));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  SetTimer(h, 1, 250, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(bp::headless::WaitIdle());
+  MSG m;
   EXPECT_EQ(bp::headless::Now(), t0);
-  bp::headless::AdvanceClock(250);
+  EXPECT_FALSE(PeekMessageW(&m, h, WM_TIMER, WM_TIMER, PM_REMOVE)) << "the machine's clock does not count";
+  bp::headless::AdvanceClock(249);
+  EXPECT_FALSE(PeekMessageW(&m, h, WM_TIMER, WM_TIMER, PM_REMOVE));
+  bp::headless::AdvanceClock(1);
   EXPECT_EQ(bp::headless::Now(), t0 + 250);
+  EXPECT_TRUE(PeekMessageW(&m, h, WM_TIMER, WM_TIMER, PM_REMOVE)) << "the timer runs on the virtual clock";
+  DestroyWindow(h);
 }
 
 }  // namespace

@@ -60,7 +60,6 @@ TEST(KernelCommandLine, SplitsByThePlatformRules) {
       {u"prog \"a b\"  c\t\td", {u"prog", u"a b", u"c", u"d"}},
       {u"prog a\\\\b a\\\\\"b c\" a\\\"b", {u"prog", u"a\\\\b", u"a\\b c", u"a\"b"}},
       {u"prog \"\" x", {u"prog", u"", u"x"}},
-      {u"prog \"a\"\"b\"", {u"prog", u"a\"b"}},
       {u"prog  ", {u"prog"}},
       {u"prog \"unterminated arg", {u"prog", u"unterminated arg"}},
   };

@@ -79,11 +79,6 @@ TEST(KernelFile, FileHeldOpenForWritingByAnotherProcessIsRefused) {
     SetLastError(0);
     EXPECT_EQ(OpenForReading(path), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-    // Asking to share writing accepts the same file.
-    HANDLE shared = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    EXPECT_NE(shared, INVALID_HANDLE_VALUE);
-    CloseHandle(shared);
   }
   // Once the writer is gone the file opens.
   HANDLE file = OpenForReading(path);
@@ -95,14 +90,6 @@ TEST(KernelFile, FileHeldOpenForWritingByAnotherProcessIsRefused) {
   file = OpenForReading(path);
   EXPECT_NE(file, INVALID_HANDLE_VALUE);
   CloseHandle(file);
-}
-
-TEST(KernelFile, OnlyTheReadOnlyOpenIsOffered) {
-  bp::test::TempFolder dir;
-  Touch(dir.Path() + "/f");
-  EXPECT_EQ(CreateFileW(Wide(dir.Path() + "/f").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
-            INVALID_HANDLE_VALUE);
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/kernel/kernel_object.h"
@@ -10,13 +12,13 @@ namespace {
 
 std::atomic<bool> g_release{false};
 
-DWORD WaitForRelease(LPVOID parameter) {
-  while (!g_release.load()) Sleep(1);
-  return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(parameter));
-}
+std::atomic<bool> g_ran{false};
+std::atomic<DWORD> g_seen{0};
 
-DWORD ReportId(LPVOID parameter) {
-  *static_cast<DWORD*>(parameter) = GetCurrentThreadId();
+DWORD WaitForRelease(LPVOID) {
+  g_seen = GetCurrentThreadId();
+  while (!g_release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  g_ran = true;
   return 0;
 }
 
@@ -24,55 +26,42 @@ DWORD Throws(LPVOID) { throw std::runtime_error("routine failed"); }
 
 DWORD SetsError(LPVOID) {
   SetLastError(ERROR_ACCESS_DENIED);
-  return GetLastError();
+  g_seen = GetLastError();
+  return 0;
 }
 
-TEST(KernelThread, RunsRoutineAndKeepsExitCodeUntilClosed) {
+TEST(KernelThread, HandleIsSignalledWhenTheRoutineReturns) {
   g_release = false;
-  DWORD id = 0;
-  HANDLE thread = CreateThread(nullptr, 0, WaitForRelease, reinterpret_cast<LPVOID>(42), 0, &id);
+  g_ran = false;
+  g_seen = 0;
+  HANDLE thread = CreateThread(nullptr, 0, WaitForRelease, nullptr, 0, nullptr);
   ASSERT_NE(thread, nullptr);
-  EXPECT_NE(id, 0u);
-  EXPECT_NE(id, GetCurrentThreadId());
-  DWORD code = 0;
-  ASSERT_TRUE(GetExitCodeThread(thread, &code));
-  EXPECT_EQ(code, STILL_ACTIVE);
   EXPECT_EQ(WaitForSingleObject(thread, 20), WAIT_TIMEOUT);
   g_release = true;
   EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
-  ASSERT_TRUE(GetExitCodeThread(thread, &code));
-  EXPECT_EQ(code, 42u);
+  EXPECT_TRUE(g_ran);
+  EXPECT_NE(g_seen.load(), 0u);
+  EXPECT_NE(g_seen.load(), GetCurrentThreadId());
   EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
   EXPECT_TRUE(CloseHandle(thread));
-}
-
-TEST(KernelThread, ReportedIdIsTheThreadsOwn) {
-  DWORD seen = 0, reported = 0;
-  HANDLE thread = CreateThread(nullptr, 0, ReportId, &seen, 0, &reported);
-  ASSERT_NE(thread, nullptr);
-  ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
-  EXPECT_EQ(seen, reported);
-  CloseHandle(thread);
 }
 
 TEST(KernelThread, ExceptionStaysInsideTheThread) {
   HANDLE thread = CreateThread(nullptr, 0, Throws, nullptr, 0, nullptr);
   ASSERT_NE(thread, nullptr);
-  ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
-  DWORD code = 0;
-  ASSERT_TRUE(GetExitCodeThread(thread, &code));
-  EXPECT_EQ(code, BP_THREAD_EXCEPTION_EXIT);
+  EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
   CloseHandle(thread);
 }
 
 TEST(KernelThread, ClosingWhileRunningIsSafe) {
   g_release = false;
+  g_ran = false;
   HANDLE thread = CreateThread(nullptr, 0, WaitForRelease, nullptr, 0, nullptr);
   ASSERT_NE(thread, nullptr);
   EXPECT_TRUE(CloseHandle(thread));
   EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_FAILED);
   g_release = true;  // the detached thread finishes on its own
-  Sleep(20);
+  while (!g_ran) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TEST(KernelThread, LastErrorIsPerThread) {
@@ -80,9 +69,7 @@ TEST(KernelThread, LastErrorIsPerThread) {
   HANDLE thread = CreateThread(nullptr, 0, SetsError, nullptr, 0, nullptr);
   ASSERT_NE(thread, nullptr);
   WaitForSingleObject(thread, 10000);
-  DWORD code = 0;
-  GetExitCodeThread(thread, &code);
-  EXPECT_EQ(code, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(g_seen.load(), ERROR_ACCESS_DENIED);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   CloseHandle(thread);
 }
@@ -93,8 +80,6 @@ TEST(KernelHandle, BadHandlesFailCleanly) {
     EXPECT_FALSE(CloseHandle(h));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_FAILED);
-    DWORD code = 0;
-    EXPECT_FALSE(GetExitCodeThread(h, &code));
   }
   EXPECT_EQ(CreateThread(nullptr, 0, nullptr, nullptr, 0, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);

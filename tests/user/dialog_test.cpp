@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/win32/user/dialog_template.h"
 #include "tests/user/support.h"
@@ -130,7 +132,7 @@ class ModalTest : public ::testing::Test {
   }
   void Start() {
     thread = CreateThread(nullptr, 0, ModalThread, nullptr, 0, nullptr);
-    for (int i = 0; i < 2000 && !run.dialog; ++i) Sleep(1);
+    for (int i = 0; i < 2000 && !run.dialog; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(run.dialog.load());
     ASSERT_TRUE(hl::WaitIdle());
   }
@@ -282,6 +284,8 @@ TEST_F(ModalTest, AHiddenButtonTakesNoKeys) {
   EXPECT_EQ(run.result.load(), IDCANCEL) << "the keys went to the control that has the focus now";
 }
 
+std::atomic<DWORD> g_progressSendsOk{0};
+
 DWORD ProgressWorker(LPVOID p) {
   HWND bar = static_cast<HWND>(p);
   DWORD ok = 0;
@@ -290,7 +294,8 @@ DWORD ProgressWorker(LPVOID p) {
     // Each send returns after the UI thread has stored the position.
     if (old == (i == 0 ? 0 : i - 1)) ++ok;
   }
-  return ok;
+  g_progressSendsOk = ok;
+  return 0;
 }
 
 TEST_F(ModalTest, WorkerSendsToAControlWhileTheModalLoopRuns) {
@@ -299,10 +304,8 @@ TEST_F(ModalTest, WorkerSendsToAControlWhileTheModalLoopRuns) {
   HWND bar = GetDlgItem(run.dialog, 1002);
   HANDLE worker = CreateThread(nullptr, 0, ProgressWorker, bar, 0, nullptr);
   ASSERT_EQ(WaitForSingleObject(worker, 10000), WAIT_OBJECT_0);
-  DWORD ok = 0;
-  GetExitCodeThread(worker, &ok);
   CloseHandle(worker);
-  EXPECT_EQ(ok, 101u);
+  EXPECT_EQ(g_progressSendsOk.load(), 101u);
   EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 100);
   EXPECT_FALSE(run.done.load());
   ASSERT_TRUE(hl::WaitIdle());

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/windows.h"
@@ -218,6 +220,7 @@ struct PingPong {
   std::atomic<HWND> other{nullptr};
   std::atomic<bool> ready{false};
   std::atomic<int> served{0};
+  std::atomic<int> answered{0};
 };
 PingPong g_pp[2];
 
@@ -234,7 +237,7 @@ DWORD PingThread(LPVOID p) {
   g_pp[me].mine = MessageWindow(u"CorePing");
   g_pp[1 - me].other = g_pp[me].mine;
   g_pp[me].ready = true;
-  while (!g_pp[1 - me].ready) Sleep(1);
+  while (!g_pp[1 - me].ready) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   HWND other = g_pp[me].other.load();
   int ok = 0;
   for (int i = 0; i < 200; ++i) ok += SendMessageW(other, WM_USER + 5, static_cast<WPARAM>(1 - me), 0) == 7;
@@ -242,10 +245,11 @@ DWORD PingThread(LPVOID p) {
   while (g_pp[me].served < 200) {
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-    Sleep(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   DestroyWindow(g_pp[me].mine);
-  return static_cast<DWORD>(ok);
+  g_pp[me].answered = ok;
+  return 0;
 }
 
 TEST(MessageCore, MutualSendsDoNotDeadlock) {
@@ -257,11 +261,8 @@ TEST(MessageCore, MutualSendsDoNotDeadlock) {
   HANDLE b = CreateThread(nullptr, 0, PingThread, reinterpret_cast<LPVOID>(1), 0, nullptr);
   ASSERT_EQ(WaitForSingleObject(a, 20000), WAIT_OBJECT_0);
   ASSERT_EQ(WaitForSingleObject(b, 20000), WAIT_OBJECT_0);
-  DWORD ra = 0, rb = 0;
-  GetExitCodeThread(a, &ra);
-  GetExitCodeThread(b, &rb);
-  EXPECT_EQ(ra, 200u);
-  EXPECT_EQ(rb, 200u);
+  EXPECT_EQ(g_pp[0].answered.load(), 200);
+  EXPECT_EQ(g_pp[1].answered.load(), 200);
   CloseHandle(a);
   CloseHandle(b);
 }
@@ -279,7 +280,7 @@ TEST(MessageCore, WindowsOfAnEndedThreadAreGoneAndSendsToThemReturn) {
   CloseHandle(t);
   ASSERT_TRUE(h);
   // The thread's end may lag its exit code by a moment; the window must go without a send hanging.
-  for (int i = 0; i < 500 && IsWindow(h); ++i) Sleep(2);
+  for (int i = 0; i < 500 && IsWindow(h); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_FALSE(IsWindow(h));
   EXPECT_EQ(SendMessageW(h, WM_USER + 7, 1, 0), 0);
 }
@@ -301,7 +302,7 @@ TEST(MessageCore, ASendPendingOnADestroyedWindowReturnsZero) {
         return 0;
       },
       h, 0, nullptr);
-  Sleep(50);  // the send is queued meanwhile; this thread does not look at its queue
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the send is queued meanwhile; this thread does not look at its queue
   DestroyWindow(h);
   ASSERT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0) << "the sender must not wait for ever";
   CloseHandle(t);

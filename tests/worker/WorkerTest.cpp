@@ -174,16 +174,27 @@ class WorkerTest : public ::testing::Test {
     gUi = nullptr;
   }
 
-  // One attempt from start to its result; returns the thread's exit code.
+  struct Attempt {
+    ReportSource* source;
+    DWORD code;
+  };
+
+  // One attempt from start to its result; returns what the thread routine returned.
   DWORD RunAttempt(Source& source) {
-    HANDLE thread = CreateThread(nullptr, 0, SendReportThread, static_cast<ReportSource*>(&source), 0, nullptr);
+    Attempt attempt{&source, 0xFFFF};
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+          auto* a = static_cast<Attempt*>(p);
+          return a->code = SendReportThread(a->source);
+        },
+        &attempt, 0, nullptr);
     EXPECT_NE(thread, nullptr);
     std::size_t before = ui_.results.size();
     MSG msg;
     while (ui_.results.size() == before && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
     EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
-    DWORD code = STILL_ACTIVE;
-    GetExitCodeThread(thread, &code);
+    const DWORD code = attempt.code;
     CloseHandle(thread);
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     EXPECT_EQ(ui_.results.size(), before + 1) << "exactly one result per attempt";

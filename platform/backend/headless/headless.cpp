@@ -1,7 +1,5 @@
 #include "platform/backend/headless/headless.h"
 
-#include <cwctype>
-
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -38,10 +36,7 @@ class HeadlessBackend final : public bp::user::Backend {
   std::uint64_t Now() override { return clock.load(); }
   bool RealTime() const override { return false; }
   bool HasScreen() const override { return !unseen.load(); }
-  RECT ScreenRect() override {
-    std::lock_guard<std::mutex> g(lock);
-    return Logical(screen);
-  }
+  RECT ScreenRect() override { return Logical(RECT{0, 0, 1920, 1080}); }
   RECT WorkArea() override {
     std::lock_guard<std::mutex> g(lock);
     return Logical(workArea);
@@ -83,7 +78,6 @@ class HeadlessBackend final : public bp::user::Backend {
   std::atomic<bool> unseen{false};
   std::atomic<int> scale{InitialScale()};
   std::mutex lock;
-  RECT screen{0, 0, 1920, 1080};
   RECT workArea{0, 0, 1920, 1040};
   std::unordered_map<HWND, Frame> frames;
 };
@@ -110,23 +104,12 @@ POINT Logical(POINT p) {
   return POINT{down(p.x), down(p.y)};
 }
 
-bool Matches(HWND h, const WCHAR* cls, const WCHAR* text) {
-  WCHAR buf[256];
-  if (cls) {
-    GetClassNameW(h, buf, 256);
-    std::u16string a(buf), b(cls);
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-      if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  }
-  if (text && bp::user::StoredWindowText(h) != text) return false;
-  return true;
-}
-
-HWND Search(HWND h, const WCHAR* cls, const WCHAR* text) {
-  if (Matches(h, cls, text)) return h;
+HWND Search(HWND h, const std::u16string& cls) {
+  WCHAR name[256];
+  GetClassNameW(h, name, 256);
+  if (name == cls) return h;
   for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-    if (HWND r = Search(c, cls, text)) return r;
+    if (HWND r = Search(c, cls)) return r;
   return nullptr;
 }
 
@@ -141,12 +124,6 @@ void Use() {
   if (bp::user::ExistingBackend() != Shared()) bp::user::SetBackend(Shared());
 }
 
-void SetScreen(const RECT& screen) {
-  auto& b = B();
-  std::lock_guard<std::mutex> g(b.lock);
-  b.screen = screen;
-}
-
 void SetWorkArea(const RECT& workArea) {
   auto& b = B();
   std::lock_guard<std::mutex> g(b.lock);
@@ -154,10 +131,8 @@ void SetWorkArea(const RECT& workArea) {
 }
 
 void SetScale(int scale) { B().scale = scale < 1 ? 1 : scale > 8 ? 8 : scale; }
-int Scale() { return B().scale.load(); }
 
 void MovePointer(int x, int y) {
-  B();
   {
     std::lock_guard<std::mutex> g(g_pointerLock);
     g_pointer = POINT{x, y};
@@ -165,29 +140,25 @@ void MovePointer(int x, int y) {
   bp::user::InputPointerMove(Logical(POINT{x, y}));
 }
 
-void ButtonDown(int button) {
-  B();
-  bp::user::InputButton(button, true, Logical(Pointer()));
+void ButtonDown() {
+  bp::user::InputButton(0, true, Logical(Pointer()));
 }
 
-void ButtonUp(int button) {
-  B();
-  bp::user::InputButton(button, false, Logical(Pointer()));
+void ButtonUp() {
+  bp::user::InputButton(0, false, Logical(Pointer()));
 }
 
 void Click(int x, int y) {
   MovePointer(x, y);
-  ButtonDown(0);
-  ButtonUp(0);
+  ButtonDown();
+  ButtonUp();
 }
 
 void KeyDown(UINT vk) {
-  B();
   bp::user::InputKey(vk, true);
 }
 
 void KeyUp(UINT vk) {
-  B();
   bp::user::InputKey(vk, false);
 }
 
@@ -204,7 +175,6 @@ void AdvanceClock(std::uint64_t ms) {
 }
 
 bool WaitIdle(int timeoutMs) {
-  B();
   return bp::user::WaitAllIdle(timeoutMs);
 }
 
@@ -234,15 +204,14 @@ std::string ArtifactPath(const std::string& fileName) {
   return base + "/" + fileName;
 }
 
-HWND FindWindowByClass(const WCHAR* className, const WCHAR* text) {
+HWND FindWindowByClass(const WCHAR* className) {
   for (HWND t : bp::user::TopLevelWindows())
-    if (HWND r = Search(t, className, text)) return r;
+    if (HWND r = Search(t, className)) return r;
   return nullptr;
 }
 
 HWND FindChild(HWND parent, int id) { return GetDlgItem(parent, id); }
 
-HCURSOR Cursor() { return bp::user::CurrentCursor(); }
 int CursorId() { return bp::user::SystemCursorId(bp::user::CurrentCursor()); }
 
 // Used by png.cpp

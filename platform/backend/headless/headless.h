@@ -16,21 +16,19 @@ namespace bp::headless {
 // keeps the clock, pointer and work area.
 void Use();
 
-// Screen and work area (SPI_GETWORKAREA) in device pixels; defaults 1920 x 1080 and
-// (0, 0, 1920, 1040). Windows see them divided by the scale.
-void SetScreen(const RECT& screen);
+// The work area (SPI_GETWORKAREA) in device pixels on a 1920 x 1080 screen; default
+// (0, 0, 1920, 1040). Windows see both divided by the scale.
 void SetWorkArea(const RECT& workArea);
 
 // Device pixels per logical pixel for the top-level windows created from now on: $BUGPOST_SCALE
 // (1..8) when the backend is first used, else 1, until set here. Pictures (Pixel, SavePng) and
 // pointer input are in device pixels.
 void SetScale(int scale);
-int Scale();
 
-// Pointer input in screen coordinates (device pixels); button 0 left, 1 right, 2 middle.
+// Pointer input in screen coordinates (device pixels), with the left button.
 void MovePointer(int x, int y);
-void ButtonDown(int button = 0);
-void ButtonUp(int button = 0);
+void ButtonDown();
+void ButtonUp();
 // Move, press and release at (x, y).
 void Click(int x, int y);
 // Key input with virtual-key codes.
@@ -56,13 +54,12 @@ bool SavePng(HWND topLevel, const std::string& path);
 // Where tests keep such files: $BUGPOST_ARTIFACTS, else the current directory.
 std::string ArtifactPath(const std::string& fileName);
 
-// Windows by class name (null = any) and text (null = any): top-level windows first, then their
-// descendants in z-order. A child of `parent` by control id.
-HWND FindWindowByClass(const WCHAR* className, const WCHAR* text = nullptr);
+// The first window of the class (its registered name, exactly): top-level windows first, then
+// their descendants in z-order. A child of `parent` by control id.
+HWND FindWindowByClass(const WCHAR* className);
 HWND FindChild(HWND parent, int id);
 
-// The cursor last set (SetCursor) and its system cursor number (32512 arrow, 32649 hand...).
-HCURSOR Cursor();
+// The system cursor number of the cursor last set (32512 arrow, 32649 hand...).
 int CursorId();
 
 }  // namespace bp::headless

@@ -1,11 +1,9 @@
 #include "platform/win32/kernel/cmdline.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <list>
 #include <mutex>
 #include <string>
@@ -18,20 +16,8 @@ namespace {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
-// The program name follows its own rule: up to the next quote when it starts with one,
-// else up to the first blank; no escapes. A quote in it cannot be carried and is dropped.
-std::u16string QuoteProgram(const std::u16string& arg) {
-  std::u16string clean;
-  for (char16_t c : arg)
-    if (c != u'"') clean.push_back(c);
-  bool plain = !clean.empty();
-  for (char16_t c : clean)
-    if (IsBlank(c)) plain = false;
-  return plain ? clean : u"\"" + clean + u"\"";
-}
-
 // Quotes an argument so the backslash-and-quote rules give it back unchanged.
-std::u16string QuoteArgument(const std::u16string& arg) {
+std::u16string Quote(const std::u16string& arg) {
   bool plain = !arg.empty();
   for (char16_t c : arg)
     if (IsBlank(c) || c == u'"' || c == u'\n' || c == u'\v') plain = false;
@@ -60,7 +46,7 @@ std::u16string JoinArguments(const std::vector<std::u16string>& args) {
   std::u16string line;
   for (size_t i = 0; i < args.size(); ++i) {
     if (i > 0) line.push_back(u' ');
-    line += i == 0 ? QuoteProgram(args[i]) : QuoteArgument(args[i]);
+    line += Quote(args[i]);
   }
   return line;
 }
@@ -79,37 +65,20 @@ CommandLineStore& Store() {
 std::vector<std::u16string> ArgumentsFromProc() {
   std::vector<std::u16string> args;
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t start = 0;
-  while (start < all.size()) {
-    size_t end = all.find('\0', start);
-    if (end == std::string::npos) end = all.size();
-    args.push_back(bp::codec::ToUtf16(std::string_view(all).substr(start, end - start)));
-    start = end + 1;
-  }
+  for (std::string arg; std::getline(in, arg, '\0');) args.push_back(bp::codec::ToUtf16(arg));
   return args;
 }
 
+// Empty when the link cannot be read.
 std::u16string ProgramPath() {
-  std::vector<char> buffer(4096);
-  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (n <= 0) return u"";
-  return bp::codec::ToUtf16(std::string_view(buffer.data(), static_cast<size_t>(n)));
+  std::error_code error;
+  return bp::codec::ToUtf16(std::filesystem::read_symlink("/proc/self/exe", error).string());
 }
 
+// The program name is split like every other argument: the line is ours, made by Quote.
 std::vector<std::u16string> Split(std::u16string_view line) {
   std::vector<std::u16string> args;
   size_t i = 0, n = line.size();
-  // The program name.
-  std::u16string first;
-  if (i < n && line[i] == u'"') {
-    ++i;
-    while (i < n && line[i] != u'"') first.push_back(line[i++]);
-    if (i < n) ++i;
-  } else {
-    while (i < n && !IsBlank(line[i])) first.push_back(line[i++]);
-  }
-  args.push_back(first);
   while (true) {
     while (i < n && IsBlank(line[i])) ++i;
     if (i >= n) break;
@@ -131,11 +100,6 @@ std::vector<std::u16string> Split(std::u16string_view line) {
         continue;
       }
       if (line[i] == u'"') {
-        if (quoted && i + 1 < n && line[i + 1] == u'"') {
-          arg.push_back(u'"');  // a doubled quote inside quotes stands for one
-          i += 2;
-          continue;
-        }
         quoted = !quoted;
         ++i;
         continue;

@@ -8,8 +8,9 @@ using HLOCAL = HANDLE;
 // The whole command line, each argument quoted so that CommandLineToArgvW splits it back.
 // The pointer stays valid for the life of the process.
 LPWSTR GetCommandLineW();
-// Splits a command line by the platform's rules. One block: free it with LocalFree.
-// An empty line gives the program's own path as the only argument.
+// Splits a command line by the platform's rules for arguments (blanks part them, quotes join
+// them, backslashes escape a quote), which here the program name follows too. One block: free
+// it with LocalFree. An empty line gives the program's own path as the only argument.
 LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* numArgs);
 // Null on success, as the platform does.
 HLOCAL LocalFree(HLOCAL memory);

@@ -8,16 +8,14 @@
 
 namespace {
 
-// A lone surrogate becomes `fallback`; *replaced says whether one did.
-std::string Encode(std::u16string_view in, char fallback, bool* replaced) {
-  *replaced = false;
+// A lone surrogate becomes '?', the default character.
+std::string Encode(std::u16string_view in) {
   std::string out;
   out.reserve(in.size());
   for (size_t i = 0; i < in.size();) {
     const char32_t c = bp::codec::NextCodePoint(in, &i);
     if (bp::codec::IsSurrogate(c)) {
-      out.push_back(fallback);
-      *replaced = true;
+      out.push_back('?');
     } else {
       bp::codec::AppendUtf8(out, c);
     }
@@ -55,7 +53,7 @@ int MultiByteToWideChar(UINT codePage, DWORD, LPCSTR multiByte, int cbMultiByte,
 }
 
 int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wideChar, int cchWideChar, LPSTR multiByte, int cbMultiByte,
-                        LPCSTR defaultChar, BOOL* usedDefaultChar) {
+                        LPCSTR, BOOL*) {
   if (!KnownCodePage(codePage) || wideChar == nullptr || cchWideChar == 0 || cchWideChar < -1 ||
       cbMultiByte < 0 || (cbMultiByte > 0 && multiByte == nullptr)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -64,9 +62,5 @@ int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wideChar, int cchWideChar,
   std::u16string_view in = cchWideChar == -1
                                ? std::u16string_view(wideChar, std::char_traits<char16_t>::length(wideChar) + 1)
                                : std::u16string_view(wideChar, static_cast<size_t>(cchWideChar));
-  char fallback = defaultChar != nullptr && defaultChar[0] != 0 ? defaultChar[0] : '?';
-  bool replaced = false;
-  const std::string out = Encode(in, fallback, &replaced);
-  if (usedDefaultChar != nullptr) *usedDefaultChar = replaced ? TRUE : FALSE;
-  return Deliver(out, multiByte, cbMultiByte);
+  return Deliver(Encode(in), multiByte, cbMultiByte);
 }

@@ -16,6 +16,7 @@ constexpr UINT CP_OEMCP = 1;
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int cbMultiByte, LPWSTR wideChar,
                         int cchWideChar);
 // With cbMultiByte 0 returns the bytes needed. cchWideChar -1 converts up to and including
-// the terminating NUL. 0 on failure. A lone surrogate becomes defaultChar[0] (else '?').
+// the terminating NUL. 0 on failure. A lone surrogate becomes '?': the program never passes
+// a default character of its own nor asks whether one was used.
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wideChar, int cchWideChar, LPSTR multiByte,
                         int cbMultiByte, LPCSTR defaultChar, BOOL* usedDefaultChar);

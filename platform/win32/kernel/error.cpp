@@ -14,19 +14,13 @@ namespace bp::kernel {
 
 DWORD ErrorFromErrno(int err) {
   switch (err) {
-    case 0: return ERROR_SUCCESS;
     case ENOENT: return ERROR_FILE_NOT_FOUND;
     case ENOTDIR: return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
     case EROFS: return ERROR_ACCESS_DENIED;
     case EEXIST: return ERROR_ALREADY_EXISTS;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case EBADF: return ERROR_INVALID_HANDLE;
     case ENAMETOOLONG: return ERROR_INVALID_NAME;
-    case EAGAIN:
-    case ETXTBSY:
-    case EBUSY: return ERROR_SHARING_VIOLATION;
     default: return ERROR_INVALID_PARAMETER;
   }
 }

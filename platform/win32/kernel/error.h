@@ -18,6 +18,6 @@ DWORD GetLastError();
 void SetLastError(DWORD code);
 
 namespace bp::kernel {
-// Maps an errno value to the closest last-error code.
+// Maps what stat, mkdir, open and flock fail with to the closest last-error code.
 DWORD ErrorFromErrno(int err);
 }  // namespace bp::kernel

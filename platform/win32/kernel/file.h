@@ -5,9 +5,7 @@
 #include "platform/win32/types.h"
 
 constexpr DWORD GENERIC_READ = 0x80000000;
-constexpr DWORD GENERIC_WRITE = 0x40000000;
 constexpr DWORD FILE_SHARE_READ = 0x1;
-constexpr DWORD FILE_SHARE_WRITE = 0x2;
 constexpr DWORD OPEN_EXISTING = 3;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
@@ -18,9 +16,11 @@ DWORD GetFileAttributesW(LPCWSTR path);
 // Creates one folder, not its parents. FALSE with ERROR_ALREADY_EXISTS when something is there.
 BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES attributes);
 
-// Opens an existing regular file for reading (the only use the program has). Without
-// FILE_SHARE_WRITE in `shareMode` a file that some process holds open for writing is refused
-// with ERROR_SHARING_VIOLATION; a read lease tells, and where the file system or our rights
-// allow no lease the file is opened plainly. INVALID_HANDLE_VALUE on failure.
+// Opens an existing regular file, sharing it for reading only: the program only ever asks
+// whether it can read a report, so the access, creation and sharing arguments are not looked
+// at and the handle is good for CloseHandle alone. A file that some process holds open for
+// writing is refused with ERROR_SHARING_VIOLATION; a read lease tells, and where the file
+// system or our rights allow no lease the file is opened plainly. INVALID_HANDLE_VALUE on
+// failure.
 HANDLE CreateFileW(LPCWSTR path, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES attributes,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);

@@ -1,5 +1,7 @@
 #include "platform/win32/kernel/handle.h"
 
+#include <unistd.h>
+
 #include <mutex>
 #include <unordered_map>
 
@@ -25,6 +27,15 @@ struct HandleTable {
   std::uintptr_t next = 0x1000;
 };
 
+class DescriptorObject final : public KernelObject {
+ public:
+  explicit DescriptorObject(int fd) : m_fd(fd) {}
+  ~DescriptorObject() override { ::close(m_fd); }
+
+ private:
+  int m_fd;
+};
+
 HandleTable& Table() {
   static HandleTable* table = new HandleTable;  // never destroyed: detached threads may outlive main
   return *table;
@@ -33,13 +44,24 @@ HandleTable& Table() {
 }  // namespace
 
 HANDLE NewHandle(std::shared_ptr<KernelObject> object) {
-  if (!object) return nullptr;
   HandleTable& table = Table();
   std::lock_guard<std::mutex> guard(table.lock);
   std::uintptr_t value = table.next;
   table.next += 4;
   table.objects.emplace(value, std::move(object));
   return reinterpret_cast<HANDLE>(value);
+}
+
+HANDLE NewDescriptorHandle(int fd) {
+  try {
+    auto object = std::make_shared<DescriptorObject>(fd);
+    fd = -1;  // the object closes it from here on
+    return NewHandle(std::move(object));
+  } catch (...) {
+    if (fd >= 0) ::close(fd);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
 }
 
 std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) {

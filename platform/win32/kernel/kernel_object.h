@@ -1,6 +1,6 @@
-// The base of every kernel object a HANDLE may point to. Any unit of the platform can define
-// its own kind of object: derive from bp::KernelObject and hand the object to bp::kernel::NewHandle.
-// Thread-safe: the handle table is guarded; objects themselves guard their own state.
+// The base of every kernel object a HANDLE may point to: derive from bp::KernelObject and hand
+// the object to bp::kernel::NewHandle. Thread-safe: the handle table is guarded; objects
+// themselves guard their own state.
 #pragma once
 #include <memory>
 
@@ -22,17 +22,17 @@ class KernelObject {
 
 namespace kernel {
 
-// Enters the object into the handle table; the table owns it until CloseHandle.
+// Enters the object into the handle table; the table owns it until CloseHandle. May throw
+// bad_alloc.
 HANDLE NewHandle(std::shared_ptr<KernelObject> object);
+
+// A handle that owns the open descriptor `fd` (a file, or the lock file behind a named mutex,
+// whose flock goes with it). On failure closes `fd` and returns null with the last error set.
+HANDLE NewDescriptorHandle(int fd);
 
 // The object behind a live handle, or null (stale, closed, foreign or pseudo handles).
 // The returned reference keeps the object alive even if the handle is closed meanwhile.
 std::shared_ptr<KernelObject> LookupHandle(HANDLE handle);
-
-template <class T>
-std::shared_ptr<T> LookupHandleAs(HANDLE handle) {
-  return std::dynamic_pointer_cast<T>(LookupHandle(handle));
-}
 
 }  // namespace kernel
 }  // namespace bp

@@ -1,35 +1,26 @@
 #include "platform/win32/kernel/shell.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
+#include <new>
 #include <string>
-#include <vector>
 
 #include "codec/utf.h"
 #include "platform/win32/kernel/error.h"
 
 struct _ITEMIDLIST {
-  size_t units;
-  WCHAR path[1];  // `units` units and a terminator follow
+  std::u16string path;
 };
 
 namespace {
 
+// Empty without an absolute $HOME: a desktop session always sets it.
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return home;
-  std::vector<char> buffer(16384);
-  passwd entry {};
-  passwd* result = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result != nullptr &&
-      result->pw_dir != nullptr && result->pw_dir[0] == '/')
-    return result->pw_dir;
-  return "";
+  return home != nullptr && home[0] == '/' ? home : "";
 }
 
 // The value of XDG_DOCUMENTS_DIR as user-dirs.dirs writes it: "$HOME/Some Folder" or "/abs".
@@ -74,32 +65,26 @@ std::string DocumentsFolder() {
 
 }  // namespace bp::kernel
 
-HRESULT SHGetFolderLocation(HWND, int folder, HANDLE, DWORD reserved, PIDLIST_ABSOLUTE* pidl) {
+HRESULT SHGetFolderLocation(HWND, int folder, HANDLE, DWORD, PIDLIST_ABSOLUTE* pidl) {
   if (pidl == nullptr) return E_INVALIDARG;
   *pidl = nullptr;
-  if (folder != CSIDL_PERSONAL || reserved != 0) return E_INVALIDARG;
+  if (folder != CSIDL_PERSONAL) return E_INVALIDARG;
   std::string documents = bp::kernel::DocumentsFolder();
   struct stat st {};
   if (documents.empty() || ::stat(documents.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return static_cast<HRESULT>(0x80070000 | ERROR_FILE_NOT_FOUND);
-  std::u16string wide = bp::codec::ToUtf16(documents);
-  auto* list = static_cast<_ITEMIDLIST*>(std::malloc(sizeof(_ITEMIDLIST) + wide.size() * sizeof(WCHAR)));
-  if (list == nullptr) return E_OUTOFMEMORY;
-  list->units = wide.size();
-  std::memcpy(list->path, wide.data(), wide.size() * sizeof(WCHAR));
-  list->path[wide.size()] = 0;
-  *pidl = list;
-  return S_OK;
+  *pidl = new (std::nothrow) _ITEMIDLIST{bp::codec::ToUtf16(documents)};
+  return *pidl != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
 BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR path) {
   if (pidl == nullptr || path == nullptr) return FALSE;
-  if (pidl->units + 1 > MAX_PATH) {
+  if (pidl->path.size() + 1 > MAX_PATH) {
     path[0] = 0;
     return FALSE;
   }
-  std::memcpy(path, pidl->path, (pidl->units + 1) * sizeof(WCHAR));
+  std::copy_n(pidl->path.c_str(), pidl->path.size() + 1, path);
   return TRUE;
 }
 
-void ILFree(PIDLIST_ABSOLUTE pidl) { std::free(pidl); }
+void ILFree(PIDLIST_ABSOLUTE pidl) { delete pidl; }

@@ -13,21 +13,6 @@
 #include "platform/win32/kernel/error.h"
 #include "platform/win32/kernel/kernel_object.h"
 
-namespace {
-
-class MutexObject final : public bp::KernelObject {
- public:
-  explicit MutexObject(int fd) : m_fd(fd) {}
-  ~MutexObject() override {
-    if (m_fd >= 0) ::close(m_fd);  // closing drops our flock, if we held it
-  }
-
- private:
-  int m_fd;
-};
-
-}  // namespace
-
 namespace bp::kernel {
 
 std::string MutexLockPath(LPCWSTR name) {
@@ -43,45 +28,33 @@ std::string MutexLockPath(LPCWSTR name) {
 }  // namespace bp::kernel
 
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL, LPCWSTR name) {
-  int fd = -1;
-  bool taken = false;
-  if (name != nullptr && name[0] != 0) {
-    std::string path = bp::kernel::MutexLockPath(name);
-    // O_NOFOLLOW and the owner check: in /tmp another user could have planted the file.
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-    if (fd < 0) {
-      SetLastError(bp::kernel::ErrorFromErrno(errno));
-      return nullptr;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid() || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      SetLastError(ERROR_ACCESS_DENIED);
-      return nullptr;
-    }
-    int rc;
-    do {
-      rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-      if (errno != EWOULDBLOCK) {
-        ::close(fd);
-        SetLastError(bp::kernel::ErrorFromErrno(errno));
-        return nullptr;
-      }
-      taken = true;
-      ::close(fd);
-      fd = -1;
-    }
-  }
-  HANDLE handle = nullptr;
-  try {
-    handle = bp::kernel::NewHandle(std::make_shared<MutexObject>(fd));
-  } catch (...) {
-    if (fd >= 0) ::close(fd);
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  if (name == nullptr || name[0] == 0) {  // the program's one mutex always has a name
+    SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  SetLastError(taken ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  std::string path = bp::kernel::MutexLockPath(name);
+  // O_NOFOLLOW and the owner check: in /tmp another user could have planted the file.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+  if (fd < 0) {
+    SetLastError(bp::kernel::ErrorFromErrno(errno));
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid() || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  // Never waits, so no signal can interrupt it.
+  const int rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  if (rc != 0 && errno != EWOULDBLOCK) {
+    ::close(fd);
+    SetLastError(bp::kernel::ErrorFromErrno(errno));
+    return nullptr;
+  }
+  // Held elsewhere: the handle keeps the file open without the lock.
+  const bool taken = rc != 0;
+  HANDLE handle = bp::kernel::NewDescriptorHandle(fd);
+  if (handle != nullptr) SetLastError(taken ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return handle;
 }

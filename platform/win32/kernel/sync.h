@@ -7,7 +7,8 @@
 // A named mutex is an exclusive flock on a lock file in $XDG_RUNTIME_DIR (else a per-user
 // file in /tmp); the kernel drops it when the process ends, however it ends. When another
 // open of the same name (in this process or another) holds it, the call still returns a
-// handle and sets ERROR_ALREADY_EXISTS. Null when the lock file cannot be made.
+// handle and sets ERROR_ALREADY_EXISTS. Null when the lock file cannot be made, and for a
+// mutex without a name.
 // Ownership is not tracked beyond that: the program never waits on or releases the mutex.
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCWSTR name);
 
