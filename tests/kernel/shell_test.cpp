@@ -1,4 +1,6 @@
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,16 @@ TEST_F(KernelShell, DocumentsFolderFollowsUserDirs) {
   ::setenv("XDG_CONFIG_HOME", (m_dir.Path() + "/cfg").c_str(), 1);
   EXPECT_EQ(bp::kernel::DocumentsFolder(), m_home + "/Elsewhere");
   ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// A bare environment (a daemon's crash, a service) still has the account's home.
+TEST_F(KernelShell, WithoutHomeTheAccountsHomeServes) {
+  ::unsetenv("HOME");
+  const passwd* account = ::getpwuid(::getuid());
+  ASSERT_NE(account, nullptr);
+  EXPECT_EQ(bp::kernel::DocumentsFolder(), std::string(account->pw_dir) + "/Documents");
+  ::setenv("HOME", "relative/home", 1);
+  EXPECT_EQ(bp::kernel::DocumentsFolder(), std::string(account->pw_dir) + "/Documents");
 }
 
 TEST_F(KernelShell, FolderLocationOnlyForAnExistingFolder) {

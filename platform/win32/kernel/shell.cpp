@@ -1,12 +1,15 @@
 #include "platform/win32/kernel/shell.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "codec/utf.h"
 #include "platform/win32/kernel/error.h"
@@ -17,10 +20,18 @@ struct _ITEMIDLIST {
 
 namespace {
 
-// Empty without an absolute $HOME: a desktop session always sets it.
+// $HOME, else the account's home: a report sent from a bare environment (a service, a daemon's
+// crash) still finds its data folder. Empty when neither is an absolute path.
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
-  return home != nullptr && home[0] == '/' ? home : "";
+  if (home != nullptr && home[0] == '/') return home;
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* result = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result != nullptr &&
+      result->pw_dir != nullptr && result->pw_dir[0] == '/')
+    return result->pw_dir;
+  return "";
 }
 
 // The value of XDG_DOCUMENTS_DIR as user-dirs.dirs writes it: "$HOME/Some Folder" or "/abs".
