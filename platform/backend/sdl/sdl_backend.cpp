@@ -239,7 +239,11 @@ class SdlBackend final : public bp::user::Backend {
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(s.pixels.data()), s.width,
                                                           s.height, 32, s.width * 4, SDL_PIXELFORMAT_RGB888);
     if (!src) return;
-    SDL_BlitScaled(src, nullptr, target, nullptr);
+    // A logical window's surface (no renderer to be had) takes the picture reduced.
+    if (m_unit == m_scale)
+      SDL_BlitSurface(src, nullptr, target, nullptr);
+    else
+      SDL_BlitScaled(src, nullptr, target, nullptr);
     SDL_FreeSurface(src);
     SDL_UpdateWindowSurface(n->window);
   }
