@@ -24,5 +24,5 @@ run_tree() { # name sanitizers target ctest-args...
 run_tree asan "address,undefined" all -LE nosan
 run_tree tsan "thread" tsan_tests -L tsan
 # The plain tree runs last, so its closing ctest line is the suite's last word.
-run_tree plain "" all -LE unsteady
+run_tree plain "" all
 exit $status

@@ -81,15 +81,16 @@ pixel() {
 }
 
 # The skin as the user sees it, the window's top-left at screen ($2, $3) in screenshot $1: the
-# blue caption band, the green send button and the white cross of the close button.
+# blue caption band, the green send button and the white cross of the close button. $5, the
+# window's scale, is 1 unless given.
 probe_skin() {
-  local r g b
-  read -r r g b <<<"$(pixel "$1" $(($2 + 100)) $(($3 + 5)))"
+  local r g b k=${5:-1}
+  read -r r g b <<<"$(pixel "$1" $(($2 + 100 * k)) $(($3 + 5 * k)))"
   [ "$b" -gt 200 ] && [ "$g" -gt 150 ] && [ "$r" -lt 60 ] || fail "$4: caption band is $r $g $b, not blue"
-  read -r r g b <<<"$(pixel "$1" $(($2 + 160)) $(($3 + 225)))"
+  read -r r g b <<<"$(pixel "$1" $(($2 + 160 * k)) $(($3 + 225 * k)))"
   [ "$g" -gt 180 ] && [ "$r" -lt 90 ] && [ "$b" -lt 70 ] || fail "$4: send button face is $r $g $b, not green"
-  read -r r g b <<<"$(pixel "$1" $(($2 + 365)) $(($3 + 18)))"
+  read -r r g b <<<"$(pixel "$1" $(($2 + 365 * k)) $(($3 + 18 * k)))"
   [ "$r" -gt 220 ] && [ "$g" -gt 220 ] && [ "$b" -gt 220 ] || fail "$4: no close button cross ($r $g $b)"
-  read -r r g b <<<"$(pixel "$1" $(($2 + 330)) $(($3 + 18)))"
+  read -r r g b <<<"$(pixel "$1" $(($2 + 330 * k)) $(($3 + 18 * k)))"
   [ "$b" -gt 200 ] && [ "$r" -lt 60 ] || fail "$4: beside the close button is $r $g $b, not the band"
 }

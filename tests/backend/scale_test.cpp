@@ -22,6 +22,7 @@ TEST(DesktopScale, FirstUsableSourceInOrder) {
       {nullptr, 0, "x", "Xft.dpi:\t192\n", 2},                          // an unusable GDK_SCALE is passed over
       {nullptr, 0, "0", nullptr, 1},
       {nullptr, 3, "2", "Xft.dpi:\t96\n", 3},                           // the Wayland output first
+      {nullptr, 1, "2", "Xft.dpi:\t192\n", 1},                          // an output of scale 1 too
       {"1", 3, "2", "Xft.dpi:\t192\n", 1},                              // BUGPOST_SCALE overrides all
       {"2", 0, nullptr, nullptr, 2},
       {"9", 0, "2", nullptr, 2},                                        // out of 1..8: passed over

@@ -81,7 +81,9 @@ SDL_SystemCursor SdlCursor(int id) {
 
 class SdlBackend final : public bp::user::Backend {
  public:
-  explicit SdlBackend(int scale) : m_scale(scale < 1 ? 1 : scale) {}
+  // `hidpi`: SDL's units are logical pixels and the surface's buffer is at the output's scale
+  // (Wayland); otherwise they are device pixels.
+  SdlBackend(int scale, bool hidpi) : m_scale(scale < 1 ? 1 : scale), m_unit(hidpi ? 1 : m_scale) {}
   ~SdlBackend() override = default;  // the process ends with SDL still up; nothing to tear down
 
   const char* Name() const override { return "sdl"; }
@@ -114,8 +116,7 @@ class SdlBackend final : public bp::user::Backend {
     if (!OnSdlThread()) return;
     auto it = m_windows.find(h);
     if (it == m_windows.end()) return;
-    m_byId.erase(SDL_GetWindowID(it->second.window));
-    SDL_DestroyWindow(it->second.window);
+    DestroyNative(it->second);
     m_windows.erase(it);
   }
 
@@ -219,9 +220,10 @@ class SdlBackend final : public bp::user::Backend {
   void Present(HWND h, const bp::gdi::Surface& s) override {
     Native* n = Lookup(h);
     if (!n || s.width <= 0 || s.height <= 0) return;
-    int ww = 0, wh = 0;
+    int ww = 0, wh = 0, sw = s.width / m_scale * m_unit, sh = s.height / m_scale * m_unit;
     SDL_GetWindowSize(n->window, &ww, &wh);
-    if (ww != s.width || wh != s.height) SDL_SetWindowSize(n->window, s.width, s.height);
+    if (ww != sw || wh != sh) SDL_SetWindowSize(n->window, sw, sh);
+    if (n->renderer && PresentRendered(*n, s)) return;
     SDL_Surface* target = SDL_GetWindowSurface(n->window);
     if (!target) {
       // A dialog that can never be drawn would wait unseen for ever; end as without a display,
@@ -237,7 +239,11 @@ class SdlBackend final : public bp::user::Backend {
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(s.pixels.data()), s.width,
                                                           s.height, 32, s.width * 4, SDL_PIXELFORMAT_RGB888);
     if (!src) return;
-    SDL_BlitSurface(src, nullptr, target, nullptr);
+    // A logical window's surface (no renderer to be had) takes the picture reduced.
+    if (m_unit == m_scale)
+      SDL_BlitSurface(src, nullptr, target, nullptr);
+    else
+      SDL_BlitScaled(src, nullptr, target, nullptr);
     SDL_FreeSurface(src);
     SDL_UpdateWindowSurface(n->window);
   }
@@ -265,7 +271,34 @@ class SdlBackend final : public bp::user::Backend {
     bool shaped = false;  // an X11 shape is set
     bool mapped = false;
     bool movedHidden = false;
+    SDL_Renderer* renderer = nullptr;  // the surface at device pixels on a logical window
+    SDL_Texture* texture = nullptr;
   };
+
+  void DestroyNative(const Native& n) {
+    m_byId.erase(SDL_GetWindowID(n.window));
+    if (n.texture) SDL_DestroyTexture(n.texture);
+    if (n.renderer) SDL_DestroyRenderer(n.renderer);
+    SDL_DestroyWindow(n.window);
+  }
+
+  // SDL's window surface has the window's logical size; the surface reaches the screen at
+  // device resolution through a texture of its own size instead.
+  bool PresentRendered(Native& n, const bp::gdi::Surface& s) {
+    int tw = 0, th = 0;
+    if (n.texture && (SDL_QueryTexture(n.texture, nullptr, nullptr, &tw, &th) != 0 || tw != s.width || th != s.height)) {
+      SDL_DestroyTexture(n.texture);
+      n.texture = nullptr;
+    }
+    if (!n.texture)
+      n.texture = SDL_CreateTexture(n.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, s.width, s.height);
+    if (!n.texture || SDL_UpdateTexture(n.texture, nullptr, s.pixels.data(), s.width * 4) != 0 ||
+        SDL_RenderCopy(n.renderer, n.texture, nullptr, nullptr) != 0)
+      return false;
+    SDL_RenderPresent(n.renderer);
+    m_presented = true;
+    return true;
+  }
 
   // SDL writes X11's WM_NAME in the locale's encoding, which mangles Chinese under the C locale
   // a crash leaves us in; compound text (ICCCM's own choice) carries it whatever the locale.
@@ -309,8 +342,7 @@ class SdlBackend final : public bp::user::Backend {
     bool wasMapped = false;
     if (auto it = m_windows.find(h); it != m_windows.end()) {
       wasMapped = it->second.mapped;
-      m_byId.erase(SDL_GetWindowID(it->second.window));
-      SDL_DestroyWindow(it->second.window);
+      DestroyNative(it->second);
       m_windows.erase(it);
     }
     RECT r;
@@ -318,6 +350,7 @@ class SdlBackend final : public bp::user::Backend {
     bool tooltip = IsTooltip(h);
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
     if (tooltip) flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
+    if (m_unit != m_scale) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     int w = std::max<int>(1, r.right - r.left), hh = std::max<int>(1, r.bottom - r.top);
     std::string title = Utf8(bp::user::NativeTitle(h));
     SDL_Window* win = SDL_CreateWindow(title.c_str(), Device(r.left), Device(r.top), Device(w), Device(hh), flags);
@@ -326,6 +359,7 @@ class SdlBackend final : public bp::user::Backend {
     Native n;
     n.window = win;
     n.tooltip = tooltip;
+    if (m_unit != m_scale) n.renderer = SDL_CreateRenderer(win, -1, 0);
     if (!tooltip) SDL_SetWindowHitTest(win, &SdlBackend::HitTest, this);
     m_windows[h] = n;
     m_byId[SDL_GetWindowID(win)] = h;
@@ -355,8 +389,9 @@ class SdlBackend final : public bp::user::Backend {
     GetWindowRect(h, &r);
     return POINT{r.left + Down(x), r.top + Down(y)};
   }
-  int Device(int v) const { return static_cast<int>(std::clamp(1LL * v * m_scale, -(1LL << 30), 1LL << 30)); }
-  int Down(int v) const { return v >= 0 ? v / m_scale : -((-v + m_scale - 1) / m_scale); }
+  // Logical pixels to SDL's units and back.
+  int Device(int v) const { return static_cast<int>(std::clamp(1LL * v * m_unit, -(1LL << 30), 1LL << 30)); }
+  int Down(int v) const { return v >= 0 ? v / m_unit : -((-v + m_unit - 1) / m_unit); }
   RECT Logical(const RECT& r) const { return RECT{Down(r.left), Down(r.top), Down(r.right), Down(r.bottom)}; }
 
   void ApplyCursor() {
@@ -429,6 +464,7 @@ class SdlBackend final : public bp::user::Backend {
   const bool m_wayland = std::string(SDL_GetCurrentVideoDriver()) == "wayland";
   bool m_presented = false;  // some window has been drawn on the screen
   const int m_scale;
+  const int m_unit;  // SDL's units per logical pixel
   std::atomic<std::thread::id> m_thread{};
   std::atomic<int> m_pendingCursor{-1};
   std::unordered_map<HWND, Native> m_windows;
@@ -437,10 +473,9 @@ class SdlBackend final : public bp::user::Backend {
 };
 
 // The X resource database is read on a connection of our own: SDL keeps its display to itself
-// until a window exists. SDL's Wayland windows have buffers of scale 1, which the compositor
-// enlarges to the output's scale itself: a larger picture would be enlarged twice.
-int DesktopScale(const std::string& driver) {
-  if (driver == "wayland") return 1;
+// until a window exists.
+int DesktopScale(const std::string& driver, int outputScale) {
+  if (driver == "wayland") return bp::backend::ChooseScaleFromEnvironment(outputScale, nullptr);
   std::string resources;
   if (driver == "x11")
     if (Display* d = XOpenDisplay(nullptr)) {
@@ -470,10 +505,11 @@ std::shared_ptr<bp::user::Backend> CreateBackend() {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   std::string driver;
+  int outputScale = 0;
   if (x11 && *x11) {
     driver = "x11";
   } else if (wayland && *wayland) {
-    std::string missing = ProbeWayland(5000);
+    std::string missing = ProbeWayland(5000, &outputScale);
     if (!missing.empty()) {
       std::fprintf(stderr, "bugpost: %s\n", missing.c_str());
       return nullptr;
@@ -502,7 +538,10 @@ std::shared_ptr<bp::user::Backend> CreateBackend() {
     SDL_Quit();
     return nullptr;
   }
-  return std::make_shared<SdlBackend>(DesktopScale(driver));
+  // At the output's own scale the buffer is drawn at device pixels for a window of logical size;
+  // any other scale is drawn at that scale and the compositor enlarges it by the output's.
+  int scale = DesktopScale(driver, outputScale);
+  return std::make_shared<SdlBackend>(scale, driver == "wayland" && scale > 1 && scale == outputScale);
 }
 
 }  // namespace bp::sdl

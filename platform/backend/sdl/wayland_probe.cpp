@@ -3,20 +3,40 @@
 #include <poll.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <set>
+#include <vector>
 
 namespace bp::sdl {
 namespace {
 
 struct Globals {
   std::set<std::string> names;
+  std::vector<wl_output*> outputs;
+  int scale = 0;  // the largest output scale heard of
   bool synced = false;
 };
 
-void Global(void* data, wl_registry*, uint32_t, const char* interface, uint32_t) {
-  static_cast<Globals*>(data)->names.insert(interface);
+void Scale(void* data, wl_output*, int32_t factor) {
+  auto* g = static_cast<Globals*>(data);
+  g->scale = std::max(g->scale, static_cast<int>(factor));
+}
+void Geometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t) {}
+void Mode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
+void OutputDone(void*, wl_output*) {}
+const wl_output_listener kOutput{&Geometry, &Mode, &OutputDone, &Scale, nullptr, nullptr};
+
+// Outputs are bound at version 2, the first that tells the scale.
+void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
+  auto* g = static_cast<Globals*>(data);
+  g->names.insert(interface);
+  if (std::strcmp(interface, "wl_output") == 0 && version >= 2)
+    if (auto* o = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 2))) {
+      wl_output_add_listener(o, &kOutput, g);
+      g->outputs.push_back(o);
+    }
 }
 void GlobalRemove(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener kRegistry{&Global, &GlobalRemove};
@@ -53,7 +73,7 @@ bool BoundedRoundtrip(wl_display* display, Globals* globals, int timeoutMs) {
 
 }  // namespace
 
-std::string ProbeWayland(int timeoutMs) {
+std::string ProbeWayland(int timeoutMs, int* outputScale) {
   wl_display* display = wl_display_connect(nullptr);
   if (!display) return "cannot connect to the Wayland compositor";
   Globals globals;
@@ -71,7 +91,12 @@ std::string ProbeWayland(int timeoutMs) {
           missing = std::string("the Wayland compositor offers no ") + need;
           break;
         }
+      // The outputs bound above tell their scale in answer to a second roundtrip.
+      globals.synced = false;
+      if (missing.empty() && !globals.outputs.empty() && BoundedRoundtrip(display, &globals, timeoutMs))
+        *outputScale = globals.scale;
     }
+    for (wl_output* o : globals.outputs) wl_output_destroy(o);
     wl_registry_destroy(registry);
   }
   wl_display_disconnect(display);

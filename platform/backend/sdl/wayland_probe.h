@@ -5,6 +5,7 @@
 #include <string>
 
 namespace bp::sdl {
-// Empty when a window can be shown; otherwise what is missing, for the user.
-std::string ProbeWayland(int timeoutMs);
+// Empty when a window can be shown; otherwise what is missing, for the user. `outputScale` gets
+// the largest wl_output scale, or stays as it was when no output tells one.
+std::string ProbeWayland(int timeoutMs, int* outputScale);
 }  // namespace bp::sdl
