@@ -61,8 +61,8 @@ TEST(GdiWrappers, BlitsBetweenWrappedDcs) {
   ASSERT_TRUE(db.CreateCompatibleBitmap(&dst, 4, 2));
   CBitmap* oldS = src.SelectObject(&sb);
   CBitmap* oldD = dst.SelectObject(&db);
-  ::SetPixel(src, 0, 0, kMagenta);
-  ::SetPixel(src, 1, 0, RGB(10, 20, 30));
+  src.FillSolidRect(0, 0, 1, 1, kMagenta);
+  src.FillSolidRect(1, 0, 1, 1, RGB(10, 20, 30));
   dst.FillSolidRect(0, 0, 4, 2, RGB(255, 255, 255));
 
   EXPECT_TRUE(dst.BitBlt(0, 0, 2, 1, &src, 0, 0, SRCCOPY));
@@ -121,7 +121,7 @@ TEST(GdiWrappers, ImageListCutsAStripIntoMaskedCells) {
   ASSERT_TRUE(strip.CreateCompatibleBitmap(&dc, 9, 2));  // 4 cells of 2, one spare column
   CBitmap* old = dc.SelectObject(&strip);
   for (int cell = 0; cell < 4; ++cell) dc.FillSolidRect(cell * 2, 0, 2, 2, RGB(10 * cell, 0, 0));
-  ::SetPixel(dc, 2, 0, kMagenta);  // cell 1, top left is transparent
+  dc.FillSolidRect(2, 0, 1, 1, kMagenta);  // cell 1, top left is transparent
   dc.SelectObject(old);
 
   CImageList list;

@@ -46,7 +46,7 @@ class TestFace final : public FontFace {
     size_ = testfont::Size(lfHeight);
     ascent = testfont::Ascent(lfHeight);
     descent = testfont::Descent(lfHeight);
-    aveCharWidth = maxCharWidth = testfont::Advance(lfHeight);
+    aveCharWidth = testfont::Advance(lfHeight);
     underline = underlined;
     family = "Bugpost Test";
     block_.advance = blank_.advance = aveCharWidth;
@@ -77,7 +77,7 @@ FT_Library Library() {
 struct FileFace {
   FT_Face face = nullptr;
   int upem = 1000, winAscent = 800, winDescent = 200, avgWidth = 500;
-  bool bold = false, italic = false;
+  bool bold = false;
 };
 
 // Opened faces by file and index; kept for the process.
@@ -108,14 +108,13 @@ FileFace* OpenFace(const std::string& file, int index) {
     f.winDescent = f.upem / 5;
   }
   f.bold = (f.face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
-  f.italic = (f.face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
   return &f;
 }
 
 class FreeTypeFace final : public FontFace {
  public:
-  FreeTypeFace(FileFace* file, int ppem, int xppem, bool embolden, bool slant)
-      : file_(file), ppem_(ppem), xppem_(xppem), embolden_(embolden), slant_(slant) {}
+  FreeTypeFace(FileFace* file, int ppem, int xppem, bool embolden)
+      : file_(file), ppem_(ppem), xppem_(xppem), embolden_(embolden) {}
 
   void InitMetrics(const LOGFONTW& log, const std::string& name) {
     family = name;
@@ -123,13 +122,8 @@ class FreeTypeFace final : public FontFace {
     ascent = static_cast<int>(std::lround(file_->winAscent * scale));
     descent = static_cast<int>(std::lround(file_->winDescent * scale));
     if (log.lfHeight > 0 && log.lfHeight <= 2048) descent = std::max(0, log.lfHeight - ascent);  // the cell is what was asked
-    internalLeading = std::max(0, Height() - ppem_);
     aveCharWidth = std::max(1, static_cast<int>(std::lround(file_->avgWidth * static_cast<double>(xppem_) / file_->upem)));
-    maxCharWidth = std::max(aveCharWidth, static_cast<int>(std::lround(
-                                              (file_->face->bbox.xMax - file_->face->bbox.xMin) * static_cast<double>(xppem_) / file_->upem)));
-    weight = log.lfWeight == 0 ? FW_NORMAL : log.lfWeight;
     underline = log.lfUnderline != 0;
-    italic = log.lfItalic != 0;
     if (file_->face->underline_thickness > 0) {
       underlineThickness = std::max(1, static_cast<int>(std::lround(file_->face->underline_thickness * scale)));
       underlineTop = std::max(1, static_cast<int>(std::lround(-file_->face->underline_position * scale)) - underlineThickness / 2);
@@ -150,12 +144,6 @@ class FreeTypeFace final : public FontFace {
   void Render(char32_t c, Glyph* g) const {
     FT_Face face = file_->face;
     if (FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(xppem_), static_cast<FT_UInt>(ppem_)) != 0) return;
-    if (slant_) {
-      FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};  // about 12 degrees
-      FT_Set_Transform(face, &shear, nullptr);
-    } else {
-      FT_Set_Transform(face, nullptr, nullptr);
-    }
     FT_UInt index = FT_Get_Char_Index(face, c);
     if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_NORMAL | FT_LOAD_FORCE_AUTOHINT) != 0) return;
     FT_GlyphSlot slot = face->glyph;
@@ -182,7 +170,7 @@ class FreeTypeFace final : public FontFace {
 
   FileFace* file_;
   int ppem_, xppem_;
-  bool embolden_, slant_;
+  bool embolden_;
   mutable std::unordered_map<char32_t, Glyph> cache_;
 };
 
@@ -271,9 +259,9 @@ std::shared_ptr<const FontFace> ResolveFace(const LOGFONTW& log) {
     if (!file) return std::make_shared<TestFace>(log.lfHeight, log.lfUnderline != 0);
 
     // Sized fonts are shared: a button creates its font on every draw.
-    using Key = std::tuple<std::string, int, LONG, LONG, LONG, bool, bool>;
+    using Key = std::tuple<std::string, int, LONG, LONG, LONG, bool>;
     static auto* sized = new std::map<Key, std::shared_ptr<FreeTypeFace>>;
-    Key key{found.path, found.index, log.lfHeight, log.lfWidth, log.lfWeight, log.lfItalic != 0, log.lfUnderline != 0};
+    Key key{found.path, found.index, log.lfHeight, log.lfWidth, log.lfWeight, log.lfUnderline != 0};
     if (auto it = sized->find(key); it != sized->end()) return it->second;
 
     // Sizes beyond any screen are capped before any arithmetic on them.
@@ -287,7 +275,7 @@ std::shared_ptr<const FontFace> ResolveFace(const LOGFONTW& log) {
       const double avg = static_cast<double>(file->avgWidth) * ppem / file->upem;
       if (avg > 0) xppem = std::clamp(static_cast<int>(std::lround(ppem * std::abs(width) / avg)), 1, 2048);
     }
-    auto f = std::make_shared<FreeTypeFace>(file, ppem, xppem, wantBold && !file->bold, log.lfItalic && !file->italic);
+    auto f = std::make_shared<FreeTypeFace>(file, ppem, xppem, wantBold && !file->bold);
     f->InitMetrics(log, found.family);
     (*sized)[key] = f;
     return f;

@@ -107,7 +107,7 @@ std::shared_ptr<BitmapObject> StockBitmap() {
 std::shared_ptr<BrushObject> DefaultBrush() {
   static const std::shared_ptr<BrushObject> white = [] {
     auto b = std::make_shared<BrushObject>();
-    b->log = {BS_SOLID, RGB(255, 255, 255), 0};
+    b->color = RGB(255, 255, 255);
     return MakeStock(b);
   }();
   return white;
@@ -133,7 +133,6 @@ std::shared_ptr<FontObject> StockFont(int which) {
     LOGFONTW lf;
     lf.lfHeight = 16;
     lf.lfWeight = FW_BOLD;
-    lf.lfCharSet = DEFAULT_CHARSET;
     SetFace(&lf, u"System");
     return MakeStock(MakeFont(lf));
   }();
@@ -141,7 +140,6 @@ std::shared_ptr<FontObject> StockFont(int which) {
     LOGFONTW lf;
     lf.lfHeight = -11;
     lf.lfWeight = FW_NORMAL;
-    lf.lfCharSet = DEFAULT_CHARSET;
     SetFace(&lf, u"MS Shell Dlg");
     return MakeStock(MakeFont(lf));
   }();
@@ -279,13 +277,9 @@ int GetObjectW(HANDLE h, int c, LPVOID pv) {
       const int k = s.scale > 1 ? s.scale : 1;  // the program sees logical sizes
       bm.bmWidth = s.width / k;
       bm.bmHeight = s.height / k;
-      bm.bmWidthBytes = bm.bmWidth * 4;
-      bm.bmPlanes = 1;
-      bm.bmBitsPixel = 32;
       return copy(&bm, sizeof bm);
     }
     case Kind::Font: return copy(&static_cast<FontObject&>(*o).log, sizeof(LOGFONTW));
-    case Kind::Brush: return copy(&static_cast<BrushObject&>(*o).log, sizeof(LOGBRUSH));
     default: return 0;
   }
 }
@@ -298,7 +292,7 @@ HGDIOBJ GetStockObject(int i) {
 HBRUSH CreateSolidBrush(COLORREF color) {
   try {
     auto b = std::make_shared<BrushObject>();
-    b->log = {BS_SOLID, color & 0xFFFFFF, 0};
+    b->color = color & 0xFFFFFF;
     return static_cast<HBRUSH>(Register(std::move(b)));
   } catch (...) {
     return nullptr;

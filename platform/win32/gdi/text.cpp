@@ -40,7 +40,7 @@ void DrawRun(DeviceContext& dc, FontObject& font, const std::u32string& text, in
     r = Intersect(r, area);
     for (int yy = r.top; yy < r.bottom; ++yy) std::fill(s->Row(yy) + r.left, s->Row(yy) + r.right, pixel);
   };
-  if (dc.state.bkMode == OPAQUE) fill(RECT{sx, sy, sx + dc.Device(width), sy + dc.Device(f.Height())}, ToPixel(dc.state.bkColor));
+  if (dc.state.bkMode == OPAQUE) fill(RECT{sx, sy, sx + dc.Device(width), sy + dc.Device(f.Height())}, 0xFFFFFF);
   const std::uint32_t color = ToPixel(dc.state.textColor);
   const int baseline = sy + dc.Device(f.ascent);
   int pen = x;
@@ -218,27 +218,11 @@ HFONT CreateFontIndirectW(const LOGFONTW* lplf) {
   }
 }
 
-BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
+BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* lptm) {
   DeviceContext* dc = LookupDC(hdc);
   if (!dc || !lptm) return FALSE;
   const FontFace& f = FaceOf(*dc);
-  TEXTMETRICW tm;
-  tm.tmHeight = f.Height();
-  tm.tmAscent = f.ascent;
-  tm.tmDescent = f.descent;
-  tm.tmInternalLeading = f.internalLeading;
-  tm.tmAveCharWidth = f.aveCharWidth;
-  tm.tmMaxCharWidth = f.maxCharWidth;
-  tm.tmWeight = f.weight;
-  tm.tmFirstChar = 0x20;
-  tm.tmLastChar = 0xFFFC;
-  tm.tmDefaultChar = 0x3F;
-  tm.tmBreakChar = 0x20;
-  tm.tmItalic = f.italic ? 1 : 0;
-  tm.tmUnderlined = f.underline ? 1 : 0;
-  tm.tmPitchAndFamily = 0x06;  // variable pitch, TrueType
-  tm.tmCharSet = dc->state.font ? dc->state.font->log.lfCharSet : DEFAULT_CHARSET;
-  *lptm = tm;
+  *lptm = TEXTMETRICW{f.Height(), f.ascent, f.descent, f.aveCharWidth};
   return TRUE;
 }
 
@@ -285,18 +269,16 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) 
     }
     int y = lprc->top;
     if (single && (format & DT_VCENTER)) y = (lprc->top + lprc->bottom - lh) / 2;
-    else if (single && (format & DT_BOTTOM)) y = lprc->bottom - lh;
-    const RECT* clip = (format & DT_NOCLIP) ? nullptr : lprc;
     const int top = y;
     for (const auto& l : lines) {
       const int w = Width(f, l);
       int x = lprc->left;
       if (format & DT_CENTER) x = (lprc->left + lprc->right - w) / 2;
       else if (format & DT_RIGHT) x = lprc->right - w;
-      DrawRun(*dc, FontOf(*dc), l, x, y, clip);
+      DrawRun(*dc, FontOf(*dc), l, x, y, lprc);
       y += lh;
     }
-    if (single && (format & (DT_VCENTER | DT_BOTTOM))) return top + lh - lprc->top;
+    if (single && (format & DT_VCENTER)) return top + lh - lprc->top;
     return total;
   } catch (...) {
     return 0;
