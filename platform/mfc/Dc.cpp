@@ -52,11 +52,6 @@ BOOL CDC::DeleteDC() {
   return ::DeleteDC(Detach());
 }
 
-CGdiObject* CDC::SelectObject(CGdiObject* pObject) {
-  if (!m_hDC || !pObject || !pObject->m_hObject) return nullptr;
-  return CGdiObject::FromHandle(::SelectObject(m_hDC, pObject->m_hObject));
-}
-
 CFont* CDC::SelectObject(CFont* pFont) {
   if (!m_hDC || !pFont || !pFont->m_hObject) return nullptr;
   return CFont::FromHandle(static_cast<HFONT>(::SelectObject(m_hDC, pFont->m_hObject)));
@@ -66,8 +61,6 @@ CBitmap* CDC::SelectObject(CBitmap* pBitmap) {
   if (!m_hDC || !pBitmap || !pBitmap->m_hObject) return nullptr;
   return CBitmap::FromHandle(static_cast<HBITMAP>(::SelectObject(m_hDC, pBitmap->m_hObject)));
 }
-
-HGDIOBJ CDC::SelectObject(HGDIOBJ hObject) { return m_hDC && hObject ? ::SelectObject(m_hDC, hObject) : nullptr; }
 
 int CDC::SaveDC() { return ::SaveDC(m_hDC); }
 BOOL CDC::RestoreDC(int nSavedDC) { return ::RestoreDC(m_hDC, nSavedDC); }

@@ -28,12 +28,10 @@ class CDC : public CObject {
   BOOL CreateCompatibleDC(CDC* pDC);
   BOOL DeleteDC();
 
-  // Each returns the object selected before, as a wrapper (temporary unless it is `this`'s own),
-  // or null when the selection failed.
-  CGdiObject* SelectObject(CGdiObject* pObject);
+  // Each returns the object selected before, as a temporary wrapper, or null when the selection
+  // failed.
   CFont* SelectObject(CFont* pFont);
   CBitmap* SelectObject(CBitmap* pBitmap);
-  HGDIOBJ SelectObject(HGDIOBJ hObject);
 
   int SaveDC();
   BOOL RestoreDC(int nSavedDC);

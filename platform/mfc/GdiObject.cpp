@@ -45,17 +45,8 @@ BOOL CGdiObject::DeleteObject() {
   return ::DeleteObject(Detach());
 }
 
-
-CGdiObject* CGdiObject::FromHandle(HGDIOBJ hObject) {
-  if (!hObject) return nullptr;
-  return static_cast<CGdiObject*>(
-      bp::mfc::TempLookup(bp::mfc::TempKind::kGdiObject, hObject, &MakeTemp<CGdiObject>, &ReleaseTemp));
-}
-
-BOOL CBitmap::LoadBitmap(UINT nIDResource) { return LoadBitmap(MAKEINTRESOURCEW(static_cast<int>(nIDResource))); }
-
-BOOL CBitmap::LoadBitmap(LPCTSTR lpszResourceName) {
-  HBITMAP h = ::LoadBitmapW(AfxGetResourceHandle(), lpszResourceName);
+BOOL CBitmap::LoadBitmap(UINT nIDResource) {
+  HBITMAP h = ::LoadBitmapW(AfxGetResourceHandle(), MAKEINTRESOURCEW(static_cast<int>(nIDResource)));
   return h ? Attach(h) : FALSE;
 }
 

@@ -7,7 +7,7 @@
 
 namespace bp::mfc {
 
-enum class TempKind { kWnd, kDC, kGdiObject, kBitmap, kFont };
+enum class TempKind { kWnd, kDC, kBitmap, kFont };
 
 // Finds or makes the temporary of `kind` for `handle` (never null). `make` builds the wrapper;
 // `release` detaches the handle from it and deletes it.

@@ -1,6 +1,8 @@
 #include "platform/mfc/Wnd.h"
 
+#include <algorithm>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
 #include "platform/mfc/DataExchange.h"
@@ -44,13 +46,12 @@ struct CurrentMessage {
 };
 thread_local CurrentMessage t_current;
 
-BOOL ModifyStyleBits(HWND h, int index, DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
+BOOL ModifyStyleBits(HWND h, int index, DWORD dwRemove, DWORD dwAdd) {
   if (!h) return FALSE;
   const auto style = static_cast<DWORD>(::GetWindowLongPtrW(h, index));
   const DWORD newStyle = (style & ~dwRemove) | dwAdd;
   if (style == newStyle) return FALSE;
   ::SetWindowLongPtrW(h, index, static_cast<LONG_PTR>(newStyle));
-  if (nFlags) ::SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | nFlags);
   return TRUE;
 }
 
@@ -103,15 +104,10 @@ CWnd* CWnd::FromHandle(HWND hWnd) {
       }));
 }
 
-BOOL CWnd::Attach(HWND hWndNew) {
-  if (!hWndNew || m_hWnd || !::IsWindow(hWndNew)) return FALSE;
-  if (!MapAdd(hWndNew, this)) return FALSE;  // bound to another object already
-  m_hWnd = hWndNew;
-  return TRUE;
-}
-
 BOOL CWnd::SubclassWindow(HWND hWnd) {
-  if (!Attach(hWnd)) return FALSE;
+  if (!hWnd || m_hWnd || !::IsWindow(hWnd)) return FALSE;
+  if (!MapAdd(hWnd, this)) return FALSE;  // bound to another object already
+  m_hWnd = hWnd;
   PreSubclassWindow();
   if (!m_hWnd) return FALSE;  // the hook destroyed or released the window
   const auto old = reinterpret_cast<WNDPROC>(
@@ -174,7 +170,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
   LRESULT result = 0;
   if (message == WM_COMMAND) {
     if (!OnCommand(wParam, lParam)) return FALSE;
-  } else if (const AFX_MSGMAP_ENTRY* entry = FindMessageEntry(message)) {
+  } else if (const AFX_MSGMAP_ENTRY* entry = FindEntry(message)) {
     result = entry->pfn(this, wParam, lParam);
   } else if (message == WM_DRAWITEM && lParam) {
     // An owner-drawn control draws itself: the request goes back to the control's own object.
@@ -261,31 +257,15 @@ BOOL CWnd::IsIconic() const { return ::IsIconic(m_hWnd); }
 int CWnd::SetWindowRgn(HRGN hRgn, BOOL bRedraw) { return ::SetWindowRgn(m_hWnd, hRgn, bRedraw); }
 DWORD CWnd::GetStyle() const { return static_cast<DWORD>(::GetWindowLongPtrW(m_hWnd, GWL_STYLE)); }
 
-BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
-  return ModifyStyleBits(m_hWnd, GWL_STYLE, dwRemove, dwAdd, nFlags);
-}
+BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd) { return ModifyStyleBits(m_hWnd, GWL_STYLE, dwRemove, dwAdd); }
 
-BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
-  return ModifyStyleBits(m_hWnd, GWL_EXSTYLE, dwRemove, dwAdd, nFlags);
-}
-
-void CWnd::SetWindowText(LPCTSTR lpszString) { ::SetWindowTextW(m_hWnd, lpszString); }
-
-int CWnd::GetWindowText(LPTSTR lpszStringBuf, int nMaxCount) const {
-  return ::GetWindowTextW(m_hWnd, lpszStringBuf, nMaxCount);
-}
+BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd) { return ModifyStyleBits(m_hWnd, GWL_EXSTYLE, dwRemove, dwAdd); }
 
 void CWnd::GetWindowText(CString& rString) const {
-  const int length = GetWindowTextLength();
-  if (length <= 0) {
-    rString.Empty();
-    return;
-  }
-  const int got = ::GetWindowTextW(m_hWnd, rString.GetBuffer(length + 1), length + 1);
-  rString.ReleaseBuffer(got > 0 ? got : 0);
+  std::u16string text(static_cast<std::size_t>(std::max(0, ::GetWindowTextLengthW(m_hWnd))) + 1, u'\0');
+  ::GetWindowTextW(m_hWnd, text.data(), static_cast<int>(text.size()));
+  rString = text.c_str();  // up to the first 0: a shorter text than announced ends there
 }
-
-int CWnd::GetWindowTextLength() const { return ::GetWindowTextLengthW(m_hWnd); }
 
 HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
   return reinterpret_cast<HICON>(

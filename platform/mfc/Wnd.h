@@ -33,8 +33,6 @@ class CWnd : public CCmdTarget {
   // The bound object only.
   static CWnd* FromHandlePermanent(HWND hWnd);
 
-  // Binds without touching the window procedure; messages do not reach the message map.
-  BOOL Attach(HWND hWndNew);
   // Binds and routes the window's messages through this object; runs PreSubclassWindow first.
   BOOL SubclassWindow(HWND hWnd);
 
@@ -74,15 +72,12 @@ class CWnd : public CCmdTarget {
   BOOL IsIconic() const;
   int SetWindowRgn(HRGN hRgn, BOOL bRedraw);
   DWORD GetStyle() const;
-  // nFlags, when nonzero, are added to SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE.
-  BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
-  BOOL ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
+  // FALSE when the style already was so.
+  BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd);
+  BOOL ModifyStyleEx(DWORD dwRemove, DWORD dwAdd);
 
-  // Text, font, icon
-  void SetWindowText(LPCTSTR lpszString);
-  int GetWindowText(LPTSTR lpszStringBuf, int nMaxCount) const;
+  // Text, icon
   void GetWindowText(CString& rString) const;
-  int GetWindowTextLength() const;
   HICON SetIcon(HICON hIcon, BOOL bBigIcon);
 
   // Relatives

@@ -366,11 +366,11 @@ TEST_F(MessageMapTest, PreTranslateWalksFromTheTargetUpThroughItsParents) {
 TEST_F(MessageMapTest, WindowWrappers) {
   CBaseWnd w;
   ASSERT_TRUE(w.SubclassWindow(MakeWindow()));
-  w.SetWindowText(u"发送");
+  ::SetWindowTextW(w, u"发送");
   CString text;
   w.GetWindowText(text);
   EXPECT_TRUE(text == u"发送");
-  w.SetWindowText(u"");
+  ::SetWindowTextW(w, u"");
   w.GetWindowText(text);
   EXPECT_TRUE(text.IsEmpty());
 
