@@ -90,12 +90,9 @@ class CCmdTarget : public CObject {
 
 // void OnPaint()
 #define ON_WM_PAINT() {WM_PAINT, 0, 0, BP_MSG_THUNK(bp_this->OnPaint(); return 0;)},
-// BOOL OnEraseBkgnd(CDC* pDC)
-// (the CDC wraps the message's DC for the duration of the call; see Dc.h)
-#define ON_WM_ERASEBKGND()                                                     \
-  {WM_ERASEBKGND, 0, 0,                                                        \
-   BP_MSG_THUNK(::bp::mfc::DCWrapper bp_dc(reinterpret_cast<HDC>(wParam));     \
-                return bp_this->OnEraseBkgnd(bp_dc.get());)},
+// BOOL OnEraseBkgnd(CDC* pDC)   (a temporary CDC over the message's DC; see Temp.h)
+#define ON_WM_ERASEBKGND() \
+  {WM_ERASEBKGND, 0, 0, BP_MSG_THUNK(return bp_this->OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(wParam)));)},
 // LRESULT OnNcHitTest(CPoint point)   (screen coordinates)
 #define ON_WM_NCHITTEST() {WM_NCHITTEST, 0, 0, BP_MSG_THUNK(return bp_this->OnNcHitTest(CPoint(lParam));)},
 // void OnNcLButtonDown(UINT nHitTest, CPoint point)

@@ -14,19 +14,7 @@ HDC Hdc(const CDC* p) { return p ? p->m_hDC : nullptr; }
 CDC::~CDC() { DeleteDC(); }
 
 CDC* CDC::FromHandle(HDC hDC) {
-  if (!hDC) return nullptr;
-  return static_cast<CDC*>(bp::mfc::TempLookup(
-      bp::mfc::TempKind::kDC, hDC,
-      [](const void* h) -> CObject* {
-        auto* dc = new CDC;
-        dc->m_hDC = static_cast<HDC>(const_cast<void*>(h));
-        return dc;
-      },
-      [](CObject* o) {
-        auto* dc = static_cast<CDC*>(o);
-        dc->m_hDC = nullptr;
-        delete dc;
-      }));
+  return hDC ? bp::mfc::TempOf<CDC, &CDC::m_hDC>(bp::mfc::TempKind::kDC, hDC) : nullptr;
 }
 
 BOOL CDC::Attach(HDC hDC) {

@@ -78,18 +78,3 @@ class CClientDC : public CDC {
  protected:
   HWND m_hWnd = nullptr;
 };
-
-namespace bp::mfc {
-// A CDC over a DC owned elsewhere, for the duration of one handler call (WM_ERASEBKGND).
-class DCWrapper {
- public:
-  explicit DCWrapper(HDC hdc) { m_dc.m_hDC = hdc; }
-  ~DCWrapper() { m_dc.m_hDC = nullptr; }
-  DCWrapper(const DCWrapper&) = delete;
-  DCWrapper& operator=(const DCWrapper&) = delete;
-  CDC* get() { return &m_dc; }
-
- private:
-  CDC m_dc;
-};
-}  // namespace bp::mfc

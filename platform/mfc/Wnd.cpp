@@ -90,18 +90,7 @@ CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
 CWnd* CWnd::FromHandle(HWND hWnd) {
   if (!hWnd) return nullptr;
   if (CWnd* p = FromHandlePermanent(hWnd)) return p;
-  return static_cast<CWnd*>(bp::mfc::TempLookup(
-      bp::mfc::TempKind::kWnd, hWnd,
-      [](const void* h) -> CObject* {
-        auto* w = new CWnd;
-        w->m_hWnd = static_cast<HWND>(const_cast<void*>(h));
-        return w;
-      },
-      [](CObject* o) {
-        auto* w = static_cast<CWnd*>(o);
-        w->m_hWnd = nullptr;
-        delete w;
-      }));
+  return bp::mfc::TempOf<CWnd, &CWnd::m_hWnd>(bp::mfc::TempKind::kWnd, hWnd);
 }
 
 BOOL CWnd::SubclassWindow(HWND hWnd) {

@@ -87,14 +87,6 @@ TEST(GdiBlit, BackgroundProtocolLandsTheParentsPartAtTheOrigin) {
   EXPECT_EQ(control.At(2, 2), RGB(4, 5, 6));
 }
 
-TEST(GdiBlit, OverlappingCopyWithinOneBitmap) {
-  Canvas c(6, 1);
-  Paint(c);
-  BitBlt(c.dc(), 1, 0, 5, 1, c.dc(), 0, 0, SRCCOPY);
-  EXPECT_EQ(c.At(0, 0), Probe(0, 0));
-  for (int x = 1; x < 6; ++x) EXPECT_EQ(c.At(x, 0), Probe(x - 1, 0));
-}
-
 TEST(GdiBlit, StretchByNearestPixel) {
   Canvas src(2, 2);
   Paint(src);

@@ -119,7 +119,7 @@ TEST(GdiTestFont, CalcRectMeasuresLines) {
   };
   for (const Case& k : cases) {
     RECT r{10, 20, 10 + k.width, 20};
-    const int h = DrawTextW(c.dc(), k.text.c_str(), -1, &r, k.format | DT_CALCRECT);
+    const int h = DrawTextW(c.dc(), k.text.c_str(), static_cast<int>(k.text.size()), &r, k.format | DT_CALCRECT);
     EXPECT_EQ(r.right - 10, k.right) << std::string(k.text.begin(), k.text.end());
     EXPECT_EQ(r.bottom - 20, k.bottom) << std::string(k.text.begin(), k.text.end());
     EXPECT_EQ(h, k.bottom);
@@ -185,7 +185,7 @@ TEST(GdiTestFont, DrawTextAlignsWithinTheRectangle) {
 TEST(GdiTestFont, DrawTextClipsToItsRectangle) {
   TextCanvas c(60, 20, Log(-8));
   RECT r{0, 0, 20, 4};
-  DrawTextW(c.dc(), u"ABCDEFGH", -1, &r, DT_SINGLELINE);
+  DrawTextW(c.dc(), u"ABCDEFGH", 8, &r, DT_SINGLELINE);
   EXPECT_TRUE(c.Red(19, 3));
   EXPECT_FALSE(c.Red(20, 3));
   EXPECT_FALSE(c.Red(5, 4));
@@ -194,7 +194,7 @@ TEST(GdiTestFont, DrawTextClipsToItsRectangle) {
 TEST(GdiTestFont, WrappedLinesStackByLineHeight) {
   TextCanvas c(60, 60, Log(-8));  // advance 6
   RECT r{0, 0, 30, 60};           // five characters a line
-  EXPECT_EQ(DrawTextW(c.dc(), u"测试用汉字来获取", -1, &r, DT_WORDBREAK | DT_CENTER), 16);
+  EXPECT_EQ(DrawTextW(c.dc(), u"测试用汉字来获取", 8, &r, DT_WORDBREAK | DT_CENTER), 16);
   EXPECT_EQ(c.InkInRow(0, 0, 60), 30);
   EXPECT_EQ(c.InkInRow(8, 0, 60), 18);
   EXPECT_TRUE(c.Red(6, 8));  // "来获取" centred: (30 - 18) / 2
@@ -213,7 +213,7 @@ TEST(GdiRealFont, ChineseFacesMapToACjkFontAndDrawInTheColourAsked) {
   TextCanvas c(120, 40, Log(-12, u"微软雅黑"));
   SetTextColor(c.dc(), RGB(102, 102, 102));
   RECT r{10, 10, 110, 30};
-  DrawTextW(c.dc(), u"程序崩溃啦", -1, &r, DT_SINGLELINE);
+  DrawTextW(c.dc(), u"程序崩溃啦", 5, &r, DT_SINGLELINE);
   int dark = 0, outside = 0, foreign = 0;
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 120; ++x) {

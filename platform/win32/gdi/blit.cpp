@@ -46,21 +46,13 @@ bool Transfer(DeviceContext* dst, int x, int y, int w, int h, DeviceContext* src
   const RECT area = Clip(*dst, RECT{dx0, dy0, DeviceContext::Limit(1LL * dx0 + w), DeviceContext::Limit(1LL * dy0 + h)});
   if (IsEmpty(area)) return true;
 
-  // Same surface: read from a copy so overlapping areas copy as if at once.
-  const Surface* from = ss;
-  Surface copy;
-  if (ss == ds) {
-    copy = *ss;
-    from = &copy;
-  }
-
   // One to one without a key, the common case: straight row copies of what the source holds.
   if (w == sw && h == sh && !key) {
     const RECT inSource = Intersect(area, RECT{DeviceContext::Limit(1LL * dx0 - sx0), DeviceContext::Limit(1LL * dy0 - sy0),
-                                               DeviceContext::Limit(1LL * dx0 - sx0 + from->width),
-                                               DeviceContext::Limit(1LL * dy0 - sy0 + from->height)});
+                                               DeviceContext::Limit(1LL * dx0 - sx0 + ss->width),
+                                               DeviceContext::Limit(1LL * dy0 - sy0 + ss->height)});
     for (int y2 = inSource.top; y2 < inSource.bottom; ++y2) {
-      const std::uint32_t* srow = from->Row(y2 - dy0 + sy0) + (inSource.left - dx0 + sx0);
+      const std::uint32_t* srow = ss->Row(y2 - dy0 + sy0) + (inSource.left - dx0 + sx0);
       std::uint32_t* drow = ds->Row(y2) + inSource.left;
       for (int i = 0, n = inSource.right - inSource.left; i < n; ++i) drow[i] = srow[i] & 0xFFFFFF;
     }
@@ -83,7 +75,7 @@ bool Transfer(DeviceContext* dst, int x, int y, int w, int h, DeviceContext* src
   for (int y2 = area.top; y2 < area.bottom; ++y2) {
     const int sr = rows[static_cast<std::size_t>(y2 - area.top)];
     if (sr < 0) continue;
-    const std::uint32_t* srow = from->Row(sr);
+    const std::uint32_t* srow = ss->Row(sr);
     std::uint32_t* drow = ds->Row(y2);
     for (int x2 = area.left; x2 < area.right; ++x2) {
       const int sc = cols[static_cast<std::size_t>(x2 - area.left)];

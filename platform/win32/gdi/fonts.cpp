@@ -201,39 +201,16 @@ bool Match(FcPattern* pattern, FoundFile* out) {
   return ok;
 }
 
-// The file for a face name: the face itself when fontconfig has it, else the best CJK sans for
-// zh-CN (the program's texts are Chinese). Called with FontMutex held.
-bool FindFile(const std::string& face, bool bold, FoundFile* out) {
-  static auto* cache = new std::map<std::pair<std::string, bool>, std::pair<bool, FoundFile>>;
-  auto key = std::make_pair(Lower(face), bold);
-  if (auto it = cache->find(key); it != cache->end()) {
+// The file behind every face but the test font: the best CJK sans for zh-CN at the weight asked
+// (the program's texts are Chinese, and its faces are Windows faces). Called with FontMutex held.
+bool FindFile(bool bold, FoundFile* out) {
+  static auto* cache = new std::map<bool, std::pair<bool, FoundFile>>;
+  if (auto it = cache->find(bold); it != cache->end()) {
     *out = it->second.second;
     return it->second.first;
   }
   bool found = false;
-  if (!FcInit()) {
-    (*cache)[key] = {false, {}};
-    return false;
-  }
-  if (!face.empty()) {
-    if (FcPattern* p = FcPatternCreate()) {
-      FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
-      FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-      FoundFile f;
-      // fontconfig always answers with something; take it only when it is the family asked for.
-      if (Match(p, &f)) {
-        if (FcPattern* q = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(f.path.c_str()), f.index, nullptr, nullptr)) {
-          FcChar8* fam = nullptr;
-          for (int i = 0; FcPatternGetString(q, FC_FAMILY, i, &fam) == FcResultMatch; ++i)
-            if (Lower(reinterpret_cast<const char*>(fam)) == Lower(face)) found = true;
-          FcPatternDestroy(q);
-        }
-        if (found) *out = f;
-      }
-      FcPatternDestroy(p);
-    }
-  }
-  if (!found) {
+  if (FcInit()) {
     if (FcPattern* p = FcPatternCreate()) {
       FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
       FcPatternAddString(p, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
@@ -242,20 +219,19 @@ bool FindFile(const std::string& face, bool bold, FoundFile* out) {
       FcPatternDestroy(p);
     }
   }
-  (*cache)[key] = {found, *out};
+  (*cache)[bold] = {found, *out};
   return found;
 }
 
 }  // namespace
 
 std::shared_ptr<const FontFace> ResolveFace(const LOGFONTW& log) {
-  const std::string face = Utf8(log.lfFaceName, LF_FACESIZE);
-  if (Lower(face) == "bugpost test") return std::make_shared<TestFace>(log.lfHeight, log.lfUnderline != 0);
+  if (Lower(Utf8(log.lfFaceName, LF_FACESIZE)) == "bugpost test") return std::make_shared<TestFace>(log.lfHeight, log.lfUnderline != 0);
   try {
     const bool wantBold = log.lfWeight >= FW_SEMIBOLD;
     std::lock_guard lock(FontMutex());
     FoundFile found;
-    FileFace* file = FindFile(face, wantBold, &found) ? OpenFace(found.path, found.index) : nullptr;
+    FileFace* file = FindFile(wantBold, &found) ? OpenFace(found.path, found.index) : nullptr;
     if (!file) return std::make_shared<TestFace>(log.lfHeight, log.lfUnderline != 0);
 
     // Sized fonts are shared: a button creates its font on every draw.

@@ -81,7 +81,7 @@ HDC CreateCompatibleDC(HDC hdc);
 BOOL DeleteDC(HDC hdc);
 // Always a 32-bit bitmap, black at creation; 0 x 0 gives a 1 x 1 bitmap as Win32 does.
 HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
-// Bitmaps (memory DCs only), fonts and brushes. Returns the previous object, null on failure.
+// Bitmaps (memory DCs only) and fonts. Returns the previous object, null on failure.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
 // Deleting an object that is still selected somewhere releases it when the last DC lets it go.
 BOOL DeleteObject(HGDIOBJ h);
@@ -101,6 +101,7 @@ int SetBkMode(HDC hdc, int mode);
 
 // ---- pixels and blits -----------------------------------------------------------------------
 // Source pixels outside the source bitmap leave the destination unchanged. Negative sizes fail.
+// Within one surface, overlapping source and destination copy in no promised order.
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
 BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
                 int wSrc, int hSrc, DWORD rop);
@@ -128,14 +129,14 @@ BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWi
 
 // ---- fonts and text -------------------------------------------------------------------------
 // lfHeight < 0: character (em) height in pixels; > 0: cell height; 0: 12-pixel characters.
-// Faces come from fontconfig; unknown faces ("微软雅黑", "MS Shell Dlg", ...) map to the best
-// CJK sans for zh-CN. The face "Bugpost Test" is the fixed-metrics test font (see testfont.h).
+// Every face ("微软雅黑", "MS Shell Dlg", ...) is the best CJK sans for zh-CN that fontconfig
+// finds, except "Bugpost Test", the fixed-metrics test font (see testfont.h).
 HFONT CreateFontIndirectW(const LOGFONTW* lplf);
 BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* lptm);
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl);
 // (x, y) is the top left of the text's cell; the text is clipped to the DC only.
 BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);
-// cchText -1: the text ends at its NUL. Returns the text's height (with DT_VCENTER on a single
+// cchText counts the text's units (no -1 for a NUL-terminated one). Returns the text's height (with DT_VCENTER on a single
 // line: the offset from the rectangle's top to the text's bottom), 0 on failure. The text is
 // clipped to the rectangle.
 // Layout: lines end at CR, LF or CR LF (a trailing break starts an empty last line; empty text is

@@ -103,16 +103,6 @@ std::shared_ptr<BitmapObject> StockBitmap() {
   return stock;
 }
 
-// What a new DC has selected, so that selecting a brush gives back something to restore.
-std::shared_ptr<BrushObject> DefaultBrush() {
-  static const std::shared_ptr<BrushObject> white = [] {
-    auto b = std::make_shared<BrushObject>();
-    b->color = RGB(255, 255, 255);
-    return MakeStock(b);
-  }();
-  return white;
-}
-
 std::shared_ptr<FontObject> MakeFont(const LOGFONTW& log) {
   auto f = std::make_shared<FontObject>();
   f->log = log;
@@ -177,7 +167,6 @@ HDC CreateSurfaceDC(Surface* surface, POINT origin, const RECT& clip) {
     dc->origin = origin;
     dc->clip = clip;
     dc->state.font = StockFont(SYSTEM_FONT);
-    dc->state.brush = DefaultBrush();
     return AddDC(std::move(dc));
   } catch (...) {
     return nullptr;
@@ -201,7 +190,6 @@ HDC CreateCompatibleDC(HDC) {
     dc->memory = true;
     dc->state.bitmap = StockBitmap();
     dc->state.font = StockFont(SYSTEM_FONT);
-    dc->state.brush = DefaultBrush();
     return AddDC(std::move(dc));
   } catch (...) {
     return nullptr;
@@ -245,11 +233,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
       previous = dc->state.font.get();
       dc->state.font = std::static_pointer_cast<FontObject>(o);
       break;
-    case Kind::Brush:
-      previous = dc->state.brush.get();
-      dc->state.brush = std::static_pointer_cast<BrushObject>(o);
-      break;
-    default: return nullptr;  // clip regions and icons are not selectable here
+    default: return nullptr;  // brushes, regions and icons are not selectable: FillRect names its brush
   }
   return previous;
 }

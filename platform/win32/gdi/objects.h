@@ -81,7 +81,6 @@ struct DcState {
   POINT windowOrg, viewportOrg;
   std::shared_ptr<BitmapObject> bitmap;  // memory DCs only
   std::shared_ptr<FontObject> font;
-  std::shared_ptr<BrushObject> brush;
   COLORREF textColor = RGB(0, 0, 0);
   int bkMode = OPAQUE;
 };

@@ -137,13 +137,6 @@ std::u32string StripPrefixes(const std::u32string& s) {
   return out;
 }
 
-std::size_t Length(LPCWSTR s, int c) {
-  if (c >= 0) return static_cast<std::size_t>(c);
-  std::size_t n = 0;
-  while (s[n]) ++n;
-  return n;
-}
-
 }  // namespace
 
 std::shared_ptr<const FontFace> FontObject::ScaledFace(int scale) {
@@ -252,11 +245,11 @@ BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
 
 int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) {
   DeviceContext* dc = LookupDC(hdc);
-  if (!dc || !lprc || !lpchText) return 0;
+  if (!dc || !lprc || !lpchText || cchText < 0) return 0;
   try {
     const FontFace& f = FaceOf(*dc);
     const std::vector<std::u32string> lines =
-        LayoutText(f, bp::codec::ToCodePoints(std::u16string_view(lpchText, Length(lpchText, cchText))), lprc->right - lprc->left, format);
+        LayoutText(f, bp::codec::ToCodePoints(std::u16string_view(lpchText, static_cast<std::size_t>(cchText))), lprc->right - lprc->left, format);
     const bool single = (format & DT_SINGLELINE) != 0;
     const int lh = f.Height();  // the fonts have no external leading
     const int total = lh * static_cast<int>(lines.size());
