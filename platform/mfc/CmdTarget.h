@@ -5,7 +5,8 @@
 // class's map chains to its base class's map; lookup walks from the most derived map to
 // CCmdTarget's and the first matching entry wins. Handlers are named as `&Class::Handler` in
 // ON_COMMAND / ON_BN_CLICKED / ON_MESSAGE; the ON_WM_* entries call the conventional handler
-// names (OnPaint, OnEraseBkgnd, ...) with their conventional signatures.
+// names (OnPaint, OnEraseBkgnd, ...) with their conventional signatures, which the class using
+// the entry defines (CWnd has no default handlers; Default() passes a message on).
 #pragma once
 #include "platform/mfc/Geometry.h"
 #include "platform/mfc/Object.h"

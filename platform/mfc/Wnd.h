@@ -82,24 +82,10 @@ class CWnd : public CCmdTarget {
 
   // Relatives
   CWnd* GetParent() const;
-  CWnd* GetDlgItem(int nID) const;
 
   // Dialog data (CDialog calls them; any window may use them).
   virtual void DoDataExchange(CDataExchange* pDX);
   BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
-
-  // Default handlers: each passes the current message to the original procedure.
-  afx_msg void OnPaint();
-  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
-  afx_msg LRESULT OnNcHitTest(CPoint point);
-  afx_msg void OnNcLButtonDown(UINT nHitTest, CPoint point);
-  afx_msg void OnNcLButtonDblClk(UINT nHitTest, CPoint point);
-  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
-  afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
-  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
-  afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
-  afx_msg void OnSize(UINT nType, int cx, int cy);
-  afx_msg HCURSOR OnQueryDragIcon();
 
  protected:
   // Runs after binding and before the window procedure is replaced.
