@@ -35,8 +35,8 @@ class CDC : public CObject {
 
   int SaveDC();
   BOOL RestoreDC(int nSavedDC);
-  CPoint SetWindowOrg(int x, int y);
-  CPoint SetViewportOrg(int x, int y);
+  void SetWindowOrg(int x, int y);
+  void SetViewportOrg(int x, int y);
 
   BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop);
   BOOL StretchBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, int nSrcWidth,

@@ -33,14 +33,14 @@ TEST(GdiWrappers, MemoryDcDrawsIntoTheSelectedBitmap) {
   // Window origin (1, 1): logical (1, 1) is device (0, 0) until the state is restored.
   const int saved = dc.SaveDC();
   EXPECT_GT(saved, 0);
-  EXPECT_EQ(dc.SetWindowOrg(1, 1), CPoint(0, 0));
+  dc.SetWindowOrg(1, 1);
   EXPECT_EQ(dc.GetPixel(2, 2), RGB(1, 2, 3));
   EXPECT_EQ(dc.GetPixel(0, 0), CLR_INVALID);
-  EXPECT_EQ(dc.SetViewportOrg(1, 1), CPoint(0, 0));  // and back to the identity
+  dc.SetViewportOrg(1, 1);  // and back to the identity
   EXPECT_EQ(dc.GetPixel(1, 1), RGB(1, 2, 3));
   EXPECT_TRUE(dc.RestoreDC(-1));
-  EXPECT_EQ(dc.SetWindowOrg(0, 0), CPoint(0, 0));
-  EXPECT_EQ(dc.SetViewportOrg(0, 0), CPoint(0, 0));
+  EXPECT_EQ(dc.GetPixel(0, 0), RGB(0, 0, 0));  // the identity again
+  EXPECT_EQ(dc.GetPixel(1, 1), RGB(1, 2, 3));
 
   // Re-selecting the old bitmap hands back ours.
   CBitmap* ours = dc.SelectObject(old);
