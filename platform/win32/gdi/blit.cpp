@@ -139,20 +139,13 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
   return ToColorRef(dc->surface()->Row(sy)[sx]);
 }
 
-namespace bp::gdi {
-void Fill(DeviceContext& dc, const RECT& logical, std::uint32_t pixel) {
-  const RECT area = Clip(dc, RECT{dc.SurfaceX(logical.left), dc.SurfaceY(logical.top), dc.SurfaceX(logical.right),
-                                  dc.SurfaceY(logical.bottom)});
-  if (IsEmpty(area)) return;
-  Surface* s = dc.surface();
-  for (int y = area.top; y < area.bottom; ++y) std::fill(s->Row(y) + area.left, s->Row(y) + area.right, pixel);
-}
-}  // namespace bp::gdi
-
 int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   DeviceContext* dc = LookupDC(hDC);
   auto brush = LookupAs<BrushObject>(hbr, Kind::Brush);
   if (!dc || !lprc || !brush) return 0;
-  Fill(*dc, *lprc, ToPixel(brush->color));
+  const RECT area = Clip(*dc, RECT{dc->SurfaceX(lprc->left), dc->SurfaceY(lprc->top), dc->SurfaceX(lprc->right),
+                                   dc->SurfaceY(lprc->bottom)});
+  Surface* s = dc->surface();
+  for (int y = area.top; y < area.bottom; ++y) std::fill(s->Row(y) + area.left, s->Row(y) + area.right, ToPixel(brush->color));
   return 1;
 }
