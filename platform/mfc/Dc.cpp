@@ -14,19 +14,7 @@ HDC Hdc(const CDC* p) { return p ? p->m_hDC : nullptr; }
 CDC::~CDC() { DeleteDC(); }
 
 CDC* CDC::FromHandle(HDC hDC) {
-  if (!hDC) return nullptr;
-  return static_cast<CDC*>(bp::mfc::TempLookup(
-      bp::mfc::TempKind::kDC, hDC,
-      [](const void* h) -> CObject* {
-        auto* dc = new CDC;
-        dc->m_hDC = static_cast<HDC>(const_cast<void*>(h));
-        return dc;
-      },
-      [](CObject* o) {
-        auto* dc = static_cast<CDC*>(o);
-        dc->m_hDC = nullptr;
-        delete dc;
-      }));
+  return hDC ? bp::mfc::TempOf<CDC, &CDC::m_hDC>(bp::mfc::TempKind::kDC, hDC) : nullptr;
 }
 
 BOOL CDC::Attach(HDC hDC) {
@@ -52,11 +40,6 @@ BOOL CDC::DeleteDC() {
   return ::DeleteDC(Detach());
 }
 
-CGdiObject* CDC::SelectObject(CGdiObject* pObject) {
-  if (!m_hDC || !pObject || !pObject->m_hObject) return nullptr;
-  return CGdiObject::FromHandle(::SelectObject(m_hDC, pObject->m_hObject));
-}
-
 CFont* CDC::SelectObject(CFont* pFont) {
   if (!m_hDC || !pFont || !pFont->m_hObject) return nullptr;
   return CFont::FromHandle(static_cast<HFONT>(::SelectObject(m_hDC, pFont->m_hObject)));
@@ -67,22 +50,11 @@ CBitmap* CDC::SelectObject(CBitmap* pBitmap) {
   return CBitmap::FromHandle(static_cast<HBITMAP>(::SelectObject(m_hDC, pBitmap->m_hObject)));
 }
 
-HGDIOBJ CDC::SelectObject(HGDIOBJ hObject) { return m_hDC && hObject ? ::SelectObject(m_hDC, hObject) : nullptr; }
-
 int CDC::SaveDC() { return ::SaveDC(m_hDC); }
 BOOL CDC::RestoreDC(int nSavedDC) { return ::RestoreDC(m_hDC, nSavedDC); }
 
-CPoint CDC::SetWindowOrg(int x, int y) {
-  POINT old{};
-  ::SetWindowOrgEx(m_hDC, x, y, &old);
-  return old;
-}
-
-CPoint CDC::SetViewportOrg(int x, int y) {
-  POINT old{};
-  ::SetViewportOrgEx(m_hDC, x, y, &old);
-  return old;
-}
+void CDC::SetWindowOrg(int x, int y) { ::SetWindowOrgEx(m_hDC, x, y, nullptr); }
+void CDC::SetViewportOrg(int x, int y) { ::SetViewportOrgEx(m_hDC, x, y, nullptr); }
 
 BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop) {
   return ::BitBlt(m_hDC, x, y, nWidth, nHeight, Hdc(pSrcDC), xSrc, ySrc, dwRop);

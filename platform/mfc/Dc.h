@@ -28,17 +28,15 @@ class CDC : public CObject {
   BOOL CreateCompatibleDC(CDC* pDC);
   BOOL DeleteDC();
 
-  // Each returns the object selected before, as a wrapper (temporary unless it is `this`'s own),
-  // or null when the selection failed.
-  CGdiObject* SelectObject(CGdiObject* pObject);
+  // Each returns the object selected before, as a temporary wrapper, or null when the selection
+  // failed.
   CFont* SelectObject(CFont* pFont);
   CBitmap* SelectObject(CBitmap* pBitmap);
-  HGDIOBJ SelectObject(HGDIOBJ hObject);
 
   int SaveDC();
   BOOL RestoreDC(int nSavedDC);
-  CPoint SetWindowOrg(int x, int y);
-  CPoint SetViewportOrg(int x, int y);
+  void SetWindowOrg(int x, int y);
+  void SetViewportOrg(int x, int y);
 
   BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop);
   BOOL StretchBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, int nSrcWidth,
@@ -80,18 +78,3 @@ class CClientDC : public CDC {
  protected:
   HWND m_hWnd = nullptr;
 };
-
-namespace bp::mfc {
-// A CDC over a DC owned elsewhere, for the duration of one handler call (WM_ERASEBKGND).
-class DCWrapper {
- public:
-  explicit DCWrapper(HDC hdc) { m_dc.m_hDC = hdc; }
-  ~DCWrapper() { m_dc.m_hDC = nullptr; }
-  DCWrapper(const DCWrapper&) = delete;
-  DCWrapper& operator=(const DCWrapper&) = delete;
-  CDC* get() { return &m_dc; }
-
- private:
-  CDC m_dc;
-};
-}  // namespace bp::mfc

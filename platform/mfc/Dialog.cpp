@@ -10,20 +10,13 @@ BEGIN_MESSAGE_MAP(CDialog, CWnd)
   ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
 
-namespace {
-// The dialog DoModal is creating on this thread: WM_INITDIALOG binds it.
-thread_local CDialog* t_creating = nullptr;
-}  // namespace
-
-CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDHelp(nIDTemplate), m_pParentWnd(pParentWnd) {}
+CDialog::CDialog(UINT nIDTemplate, CWnd*) : m_nIDHelp(nIDTemplate) {}
 
 CDialog::~CDialog() = default;
 
 INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM, LPARAM lParam) {
   if (message != WM_INITDIALOG) return FALSE;  // the dialog manager's defaults apply
-  CDialog* dlg = t_creating;
-  if (!dlg) dlg = reinterpret_cast<CDialog*>(lParam);
-  t_creating = nullptr;
+  auto* dlg = reinterpret_cast<CDialog*>(lParam);  // DoModal's own object
   if (!dlg) return TRUE;
   if (!dlg->m_hWnd && !dlg->SubclassWindow(hWnd)) return TRUE;
   RECT before{};
@@ -33,20 +26,15 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM, LPARAM lPa
   return result;
 }
 
-// A dialog that did not place itself during its initialisation opens centred on its owner, or
-// on the work area when it has none, like the framework's dialogs.
+// A dialog that did not place itself during its initialisation opens centred on the work area,
+// like the framework's dialogs without an owner.
 void CDialog::CenterIfNotMoved(HWND hWnd, const RECT& before) {
   if (!::IsWindow(hWnd) || (::GetWindowLongPtrW(hWnd, GWL_STYLE) & WS_CHILD)) return;
   RECT now{};
   ::GetWindowRect(hWnd, &now);
   if (now.left != before.left || now.top != before.top) return;
   RECT area{};
-  HWND owner = ::GetParent(hWnd);
-  if (owner) {
-    ::GetWindowRect(owner, &area);
-  } else if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) {
-    return;
-  }
+  if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return;
   int w = now.right - now.left, h = now.bottom - now.top;
   int x = area.left + (area.right - area.left - w) / 2;
   int y = area.top + (area.bottom - area.top - h) / 2;
@@ -55,21 +43,12 @@ void CDialog::CenterIfNotMoved(HWND hWnd, const RECT& before) {
 
 INT_PTR CDialog::DoModal() {
   if (m_hWnd || m_bInModalLoop) return -1;
-  HWND hParent = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
-  // The owner takes no input while the dialog runs.
-  const bool disableParent = hParent && ::IsWindowEnabled(hParent);
-  if (disableParent) ::EnableWindow(hParent, FALSE);
-
   m_bEndModal = FALSE;
   m_nModalResult = -1;
-  CDialog* const outer = t_creating;
-  t_creating = this;
-  HWND hWnd = ::CreateDialogParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(static_cast<int>(m_nIDHelp)), hParent,
+  HWND hWnd = ::CreateDialogParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(static_cast<int>(m_nIDHelp)), nullptr,
                                    &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
-  t_creating = outer;
   if (!hWnd || m_hWnd != hWnd) {
     if (hWnd && ::IsWindow(hWnd)) ::DestroyWindow(hWnd);
-    if (disableParent) ::EnableWindow(hParent, TRUE);
     return -1;
   }
 
@@ -78,7 +57,6 @@ INT_PTR CDialog::DoModal() {
   RunModalLoop();
   m_bInModalLoop = FALSE;
 
-  if (disableParent) ::EnableWindow(hParent, TRUE);
   if (m_hWnd) {
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
                    SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);

@@ -1,5 +1,6 @@
 // CDialog: a dialog made from an RT_DIALOG template resource and run modally by DoModal, which
 // creates it modeless and runs its own message loop until EndDialog (as the framework does).
+// The dialog has no owner: the parent given is the framework's, and nothing here uses it.
 // All members run on the thread that runs the dialog.
 #pragma once
 #include "platform/mfc/Wnd.h"
@@ -35,7 +36,6 @@ class CDialog : public CWnd {
   // of its target and the target's parents up to the dialog, else is dispatched.
   void RunModalLoop();
 
-  CWnd* m_pParentWnd;
   BOOL m_bEndModal = FALSE;
   INT_PTR m_nModalResult = -1;
   BOOL m_bInModalLoop = FALSE;

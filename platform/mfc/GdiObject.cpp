@@ -8,23 +8,6 @@ IMPLEMENT_DYNAMIC(CGdiObject, CObject)
 IMPLEMENT_DYNAMIC(CBitmap, CGdiObject)
 IMPLEMENT_DYNAMIC(CFont, CGdiObject)
 
-namespace {
-
-template <class T>
-CObject* MakeTemp(const void* h) {
-  auto* o = new T;
-  o->m_hObject = const_cast<void*>(h);
-  return o;
-}
-
-void ReleaseTemp(CObject* o) {
-  auto* g = static_cast<CGdiObject*>(o);
-  g->m_hObject = nullptr;
-  delete g;
-}
-
-}  // namespace
-
 CGdiObject::~CGdiObject() { DeleteObject(); }
 
 BOOL CGdiObject::Attach(HGDIOBJ hObject) {
@@ -45,17 +28,8 @@ BOOL CGdiObject::DeleteObject() {
   return ::DeleteObject(Detach());
 }
 
-
-CGdiObject* CGdiObject::FromHandle(HGDIOBJ hObject) {
-  if (!hObject) return nullptr;
-  return static_cast<CGdiObject*>(
-      bp::mfc::TempLookup(bp::mfc::TempKind::kGdiObject, hObject, &MakeTemp<CGdiObject>, &ReleaseTemp));
-}
-
-BOOL CBitmap::LoadBitmap(UINT nIDResource) { return LoadBitmap(MAKEINTRESOURCEW(static_cast<int>(nIDResource))); }
-
-BOOL CBitmap::LoadBitmap(LPCTSTR lpszResourceName) {
-  HBITMAP h = ::LoadBitmapW(AfxGetResourceHandle(), lpszResourceName);
+BOOL CBitmap::LoadBitmap(UINT nIDResource) {
+  HBITMAP h = ::LoadBitmapW(AfxGetResourceHandle(), MAKEINTRESOURCEW(static_cast<int>(nIDResource)));
   return h ? Attach(h) : FALSE;
 }
 
@@ -70,8 +44,7 @@ int CBitmap::GetBitmap(BITMAP* pBitMap) const {
 
 CBitmap* CBitmap::FromHandle(HBITMAP hBitmap) {
   if (!hBitmap) return nullptr;
-  return static_cast<CBitmap*>(
-      bp::mfc::TempLookup(bp::mfc::TempKind::kBitmap, hBitmap, &MakeTemp<CBitmap>, &ReleaseTemp));
+  return bp::mfc::TempOf<CBitmap, &CBitmap::m_hObject>(bp::mfc::TempKind::kBitmap, hBitmap);
 }
 
 BOOL CFont::CreateFontIndirect(const LOGFONTW* lpLogFont) {
@@ -81,5 +54,5 @@ BOOL CFont::CreateFontIndirect(const LOGFONTW* lpLogFont) {
 
 CFont* CFont::FromHandle(HFONT hFont) {
   if (!hFont) return nullptr;
-  return static_cast<CFont*>(bp::mfc::TempLookup(bp::mfc::TempKind::kFont, hFont, &MakeTemp<CFont>, &ReleaseTemp));
+  return bp::mfc::TempOf<CFont, &CFont::m_hObject>(bp::mfc::TempKind::kFont, hFont);
 }

@@ -21,8 +21,6 @@ class CGdiObject : public CObject {
   BOOL Attach(HGDIOBJ hObject);
   HGDIOBJ Detach();
   BOOL DeleteObject();
-
-  static CGdiObject* FromHandle(HGDIOBJ hObject);
 };
 
 class CBitmap : public CGdiObject {
@@ -34,7 +32,6 @@ class CBitmap : public CGdiObject {
 
   // From the program's bitmap resources; FALSE (nothing changed) when the resource is absent.
   BOOL LoadBitmap(UINT nIDResource);
-  BOOL LoadBitmap(LPCTSTR lpszResourceName);
   BOOL CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight);
   int GetBitmap(BITMAP* pBitMap) const;
   operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }  // NOLINT

@@ -1,7 +1,5 @@
 #include "platform/mfc/Object.h"
 
-#include <cstring>
-
-const CRuntimeClass CObject::classCObject = {"CObject", static_cast<int>(sizeof(CObject)), 0xFFFF, nullptr, nullptr};
+const CRuntimeClass CObject::classCObject = {"CObject"};
 
 const CRuntimeClass* CObject::GetRuntimeClass() const { return &classCObject; }

@@ -6,10 +6,6 @@ int CProgressCtrl::SetPos(int nPos) { return static_cast<int>(SendMessage(PBM_SE
 
 int CProgressCtrl::GetPos() const { return static_cast<int>(SendMessage(PBM_GETPOS)); }
 
-void CProgressCtrl::SetRange32(int nLower, int nUpper) {
-  SendMessage(PBM_SETRANGE32, static_cast<WPARAM>(nLower), static_cast<LPARAM>(nUpper));
-}
-
 void CProgressCtrl::GetRange(int& nLower, int& nUpper) const {
   PBRANGE range{0, 0};
   SendMessage(PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));

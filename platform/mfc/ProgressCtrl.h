@@ -12,6 +12,5 @@ class CProgressCtrl : public CWnd {
 
   int SetPos(int nPos);  // returns the previous position
   int GetPos() const;
-  void SetRange32(int nLower, int nUpper);
   void GetRange(int& nLower, int& nUpper) const;
 };

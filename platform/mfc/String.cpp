@@ -59,17 +59,3 @@ bool operator==(const CString& a, const CString& b) {
 }
 
 bool operator==(const CString& a, LPCTSTR b) { return a == CString(b); }
-
-LPTSTR CString::GetBuffer(int nMinBufLength) {
-  if (nMinBufLength > GetLength()) m_str.resize(static_cast<std::size_t>(nMinBufLength));
-  return m_str.data();
-}
-
-void CString::ReleaseBuffer(int nNewLength) {
-  if (nNewLength < 0) {
-    const auto end = m_str.find(u'\0');
-    if (end != std::u16string::npos) m_str.resize(end);
-  } else if (nNewLength <= GetLength()) {
-    m_str.resize(static_cast<std::size_t>(nNewLength));
-  }
-}

@@ -36,11 +36,6 @@ class CString {
   // Out-of-range indices read as 0.
   TCHAR operator[](int nIndex) const;
 
-  // Raw buffer access for filling from C-style calls: GetBuffer gives at least nMinBufLength
-  // writable units plus a terminator; ReleaseBuffer(-1) takes the length up to the first 0.
-  LPTSTR GetBuffer(int nMinBufLength);
-  void ReleaseBuffer(int nNewLength = -1);
-
   template <std::convertible_to<int>... Args>
   void Format(LPCTSTR pszFormat, const Args&... args) {
     const int list[] = {static_cast<int>(args)..., 0};

@@ -3,15 +3,36 @@
 // loop's idle points (and at thread exit), so a pointer from FromHandle is good until the current
 // message has been handled, as in the framework.
 #pragma once
+#include <type_traits>
+#include <utility>
+
 #include "platform/mfc/Object.h"
 
 namespace bp::mfc {
 
-enum class TempKind { kWnd, kDC, kGdiObject, kBitmap, kFont };
+enum class TempKind { kWnd, kDC, kBitmap, kFont };
 
 // Finds or makes the temporary of `kind` for `handle` (never null). `make` builds the wrapper;
 // `release` detaches the handle from it and deletes it.
 CObject* TempLookup(TempKind kind, const void* handle, CObject* (*make)(const void*), void (*release)(CObject*));
+// The temporary T for `handle`, held in T's handle member `Member`, which is cleared again
+// before the temporary is deleted so that it never releases what it wraps.
+template <class T, auto Member>
+T* TempOf(TempKind kind, const void* handle) {
+  using Handle = std::remove_reference_t<decltype(std::declval<T&>().*Member)>;
+  return static_cast<T*>(TempLookup(
+      kind, handle,
+      [](const void* h) -> CObject* {
+        auto* o = new T;
+        o->*Member = static_cast<Handle>(const_cast<void*>(h));
+        return o;
+      },
+      [](CObject* o) {
+        auto* t = static_cast<T*>(o);
+        t->*Member = nullptr;
+        delete t;
+      }));
+}
 // Deletes every temporary of the calling thread.
 void PurgeTemps();
 // The framework's message loops (CWinApp::Run, CDialog::DoModal) mark themselves with this, and

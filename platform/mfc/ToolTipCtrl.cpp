@@ -4,17 +4,12 @@ IMPLEMENT_DYNAMIC(CToolTipCtrl, CWnd)
 
 namespace {
 
-TOOLINFOW ToolOf(CWnd* pWnd, UINT_PTR nIDTool) {
+TOOLINFOW ToolOf(CWnd* pWnd) {
   TOOLINFOW ti;
-  if (nIDTool == 0) {
-    ti.uFlags = TTF_IDISHWND;
-    CWnd* parent = pWnd ? pWnd->GetParent() : nullptr;
-    ti.hwnd = parent ? parent->m_hWnd : (pWnd ? pWnd->m_hWnd : nullptr);
-    ti.uId = reinterpret_cast<UINT_PTR>(pWnd ? pWnd->m_hWnd : nullptr);
-  } else {
-    ti.hwnd = pWnd ? pWnd->m_hWnd : nullptr;
-    ti.uId = nIDTool;
-  }
+  ti.uFlags = TTF_IDISHWND;
+  CWnd* parent = pWnd->GetParent();
+  ti.hwnd = parent ? parent->m_hWnd : pWnd->m_hWnd;
+  ti.uId = reinterpret_cast<UINT_PTR>(pWnd->m_hWnd);
   return ti;
 }
 
@@ -25,17 +20,16 @@ BOOL CToolTipCtrl::Create(CWnd* pParentWnd, DWORD dwStyle) {
                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, pParentWnd ? pParentWnd->m_hWnd : nullptr, nullptr);
 }
 
-BOOL CToolTipCtrl::AddTool(CWnd* pWnd, LPCTSTR lpszText, LPCRECT lpRectTool, UINT_PTR nIDTool) {
+BOOL CToolTipCtrl::AddTool(CWnd* pWnd, LPCTSTR lpszText, LPCRECT, UINT_PTR) {
   if (!pWnd) return FALSE;
-  TOOLINFOW ti = ToolOf(pWnd, nIDTool);
-  if (lpRectTool) ti.rect = *lpRectTool;
+  TOOLINFOW ti = ToolOf(pWnd);
   ti.lpszText = const_cast<LPWSTR>(lpszText);
   return SendMessage(TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)) ? TRUE : FALSE;
 }
 
-void CToolTipCtrl::UpdateTipText(LPCTSTR lpszText, CWnd* pWnd, UINT_PTR nIDTool) {
+void CToolTipCtrl::UpdateTipText(LPCTSTR lpszText, CWnd* pWnd, UINT_PTR) {
   if (!pWnd) return;
-  TOOLINFOW ti = ToolOf(pWnd, nIDTool);
+  TOOLINFOW ti = ToolOf(pWnd);
   ti.lpszText = const_cast<LPWSTR>(lpszText);
   SendMessage(TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
 }

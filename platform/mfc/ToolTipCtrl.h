@@ -11,8 +11,8 @@ class CToolTipCtrl : public CWnd {
   ~CToolTipCtrl() override = default;
 
   BOOL Create(CWnd* pParentWnd, DWORD dwStyle = 0);
-  // nIDTool 0 makes the whole of pWnd the tool (identified by its handle); otherwise the tool is
-  // the rectangle lpRectTool of pWnd, identified by nIDTool.
+  // The whole of pWnd is the tool, identified by its handle: a rectangle or an id of its own
+  // (lpRectTool, nIDTool) is not offered.
   BOOL AddTool(CWnd* pWnd, LPCTSTR lpszText = LPSTR_TEXTCALLBACKW, LPCRECT lpRectTool = nullptr,
                UINT_PTR nIDTool = 0);
   void UpdateTipText(LPCTSTR lpszText, CWnd* pWnd, UINT_PTR nIDTool = 0);

@@ -13,8 +13,7 @@ std::atomic<CWinApp*> g_app{nullptr};
 int g_instanceToken = 0;
 }  // namespace
 
-CWinApp::CWinApp(LPCTSTR lpszAppName)
-    : m_hInstance(reinterpret_cast<HINSTANCE>(&g_instanceToken)), m_pszAppName(lpszAppName) {
+CWinApp::CWinApp(LPCTSTR) {
   CWinApp* expected = nullptr;
   g_app.compare_exchange_strong(expected, this);  // the first one is the application
 }

@@ -11,6 +11,7 @@ class CWinApp : public CCmdTarget {
   DECLARE_DYNAMIC(CWinApp)
 
  public:
+  // The name is the framework's; nothing here reads it.
   explicit CWinApp(LPCTSTR lpszAppName = nullptr);
   ~CWinApp() override;
 
@@ -24,8 +25,6 @@ class CWinApp : public CCmdTarget {
   afx_msg void OnHelp();
 
   CWnd* m_pMainWnd = nullptr;  // cleared when that window is destroyed
-  HINSTANCE m_hInstance;
-  LPCTSTR m_pszAppName;
   MSG m_msgCur;
 };
 

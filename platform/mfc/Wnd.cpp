@@ -1,6 +1,8 @@
 #include "platform/mfc/Wnd.h"
 
+#include <algorithm>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
 #include "platform/mfc/DataExchange.h"
@@ -44,13 +46,12 @@ struct CurrentMessage {
 };
 thread_local CurrentMessage t_current;
 
-BOOL ModifyStyleBits(HWND h, int index, DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
+BOOL ModifyStyleBits(HWND h, int index, DWORD dwRemove, DWORD dwAdd) {
   if (!h) return FALSE;
   const auto style = static_cast<DWORD>(::GetWindowLongPtrW(h, index));
   const DWORD newStyle = (style & ~dwRemove) | dwAdd;
   if (style == newStyle) return FALSE;
   ::SetWindowLongPtrW(h, index, static_cast<LONG_PTR>(newStyle));
-  if (nFlags) ::SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | nFlags);
   return TRUE;
 }
 
@@ -89,29 +90,13 @@ CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
 CWnd* CWnd::FromHandle(HWND hWnd) {
   if (!hWnd) return nullptr;
   if (CWnd* p = FromHandlePermanent(hWnd)) return p;
-  return static_cast<CWnd*>(bp::mfc::TempLookup(
-      bp::mfc::TempKind::kWnd, hWnd,
-      [](const void* h) -> CObject* {
-        auto* w = new CWnd;
-        w->m_hWnd = static_cast<HWND>(const_cast<void*>(h));
-        return w;
-      },
-      [](CObject* o) {
-        auto* w = static_cast<CWnd*>(o);
-        w->m_hWnd = nullptr;
-        delete w;
-      }));
-}
-
-BOOL CWnd::Attach(HWND hWndNew) {
-  if (!hWndNew || m_hWnd || !::IsWindow(hWndNew)) return FALSE;
-  if (!MapAdd(hWndNew, this)) return FALSE;  // bound to another object already
-  m_hWnd = hWndNew;
-  return TRUE;
+  return bp::mfc::TempOf<CWnd, &CWnd::m_hWnd>(bp::mfc::TempKind::kWnd, hWnd);
 }
 
 BOOL CWnd::SubclassWindow(HWND hWnd) {
-  if (!Attach(hWnd)) return FALSE;
+  if (!hWnd || m_hWnd || !::IsWindow(hWnd)) return FALSE;
+  if (!MapAdd(hWnd, this)) return FALSE;  // bound to another object already
+  m_hWnd = hWnd;
   PreSubclassWindow();
   if (!m_hWnd) return FALSE;  // the hook destroyed or released the window
   const auto old = reinterpret_cast<WNDPROC>(
@@ -174,7 +159,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
   LRESULT result = 0;
   if (message == WM_COMMAND) {
     if (!OnCommand(wParam, lParam)) return FALSE;
-  } else if (const AFX_MSGMAP_ENTRY* entry = FindMessageEntry(message)) {
+  } else if (const AFX_MSGMAP_ENTRY* entry = FindEntry(message)) {
     result = entry->pfn(this, wParam, lParam);
   } else if (message == WM_DRAWITEM && lParam) {
     // An owner-drawn control draws itself: the request goes back to the control's own object.
@@ -261,31 +246,15 @@ BOOL CWnd::IsIconic() const { return ::IsIconic(m_hWnd); }
 int CWnd::SetWindowRgn(HRGN hRgn, BOOL bRedraw) { return ::SetWindowRgn(m_hWnd, hRgn, bRedraw); }
 DWORD CWnd::GetStyle() const { return static_cast<DWORD>(::GetWindowLongPtrW(m_hWnd, GWL_STYLE)); }
 
-BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
-  return ModifyStyleBits(m_hWnd, GWL_STYLE, dwRemove, dwAdd, nFlags);
-}
+BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd) { return ModifyStyleBits(m_hWnd, GWL_STYLE, dwRemove, dwAdd); }
 
-BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
-  return ModifyStyleBits(m_hWnd, GWL_EXSTYLE, dwRemove, dwAdd, nFlags);
-}
-
-void CWnd::SetWindowText(LPCTSTR lpszString) { ::SetWindowTextW(m_hWnd, lpszString); }
-
-int CWnd::GetWindowText(LPTSTR lpszStringBuf, int nMaxCount) const {
-  return ::GetWindowTextW(m_hWnd, lpszStringBuf, nMaxCount);
-}
+BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd) { return ModifyStyleBits(m_hWnd, GWL_EXSTYLE, dwRemove, dwAdd); }
 
 void CWnd::GetWindowText(CString& rString) const {
-  const int length = GetWindowTextLength();
-  if (length <= 0) {
-    rString.Empty();
-    return;
-  }
-  const int got = ::GetWindowTextW(m_hWnd, rString.GetBuffer(length + 1), length + 1);
-  rString.ReleaseBuffer(got > 0 ? got : 0);
+  std::u16string text(static_cast<std::size_t>(std::max(0, ::GetWindowTextLengthW(m_hWnd))) + 1, u'\0');
+  ::GetWindowTextW(m_hWnd, text.data(), static_cast<int>(text.size()));
+  rString = text.c_str();  // up to the first 0: a shorter text than announced ends there
 }
-
-int CWnd::GetWindowTextLength() const { return ::GetWindowTextLengthW(m_hWnd); }
 
 HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
   return reinterpret_cast<HICON>(
@@ -293,7 +262,6 @@ HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
 }
 
 CWnd* CWnd::GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
-CWnd* CWnd::GetDlgItem(int nID) const { return FromHandle(::GetDlgItem(m_hWnd, nID)); }
 
 void CWnd::DoDataExchange(CDataExchange*) {}
 
@@ -303,14 +271,3 @@ BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
   return dx.m_bFailed ? FALSE : TRUE;
 }
 
-void CWnd::OnPaint() { Default(); }
-BOOL CWnd::OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
-LRESULT CWnd::OnNcHitTest(CPoint) { return Default(); }
-void CWnd::OnNcLButtonDown(UINT, CPoint) { Default(); }
-void CWnd::OnNcLButtonDblClk(UINT, CPoint) { Default(); }
-void CWnd::OnLButtonUp(UINT, CPoint) { Default(); }
-void CWnd::OnLButtonDblClk(UINT, CPoint) { Default(); }
-void CWnd::OnMouseMove(UINT, CPoint) { Default(); }
-BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return static_cast<BOOL>(Default()); }
-void CWnd::OnSize(UINT, int, int) { Default(); }
-HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(Default()); }

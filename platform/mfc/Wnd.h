@@ -33,8 +33,6 @@ class CWnd : public CCmdTarget {
   // The bound object only.
   static CWnd* FromHandlePermanent(HWND hWnd);
 
-  // Binds without touching the window procedure; messages do not reach the message map.
-  BOOL Attach(HWND hWndNew);
   // Binds and routes the window's messages through this object; runs PreSubclassWindow first.
   BOOL SubclassWindow(HWND hWnd);
 
@@ -74,37 +72,20 @@ class CWnd : public CCmdTarget {
   BOOL IsIconic() const;
   int SetWindowRgn(HRGN hRgn, BOOL bRedraw);
   DWORD GetStyle() const;
-  // nFlags, when nonzero, are added to SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE.
-  BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
-  BOOL ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
+  // FALSE when the style already was so.
+  BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd);
+  BOOL ModifyStyleEx(DWORD dwRemove, DWORD dwAdd);
 
-  // Text, font, icon
-  void SetWindowText(LPCTSTR lpszString);
-  int GetWindowText(LPTSTR lpszStringBuf, int nMaxCount) const;
+  // Text, icon
   void GetWindowText(CString& rString) const;
-  int GetWindowTextLength() const;
   HICON SetIcon(HICON hIcon, BOOL bBigIcon);
 
   // Relatives
   CWnd* GetParent() const;
-  CWnd* GetDlgItem(int nID) const;
 
   // Dialog data (CDialog calls them; any window may use them).
   virtual void DoDataExchange(CDataExchange* pDX);
   BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
-
-  // Default handlers: each passes the current message to the original procedure.
-  afx_msg void OnPaint();
-  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
-  afx_msg LRESULT OnNcHitTest(CPoint point);
-  afx_msg void OnNcLButtonDown(UINT nHitTest, CPoint point);
-  afx_msg void OnNcLButtonDblClk(UINT nHitTest, CPoint point);
-  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
-  afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
-  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
-  afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
-  afx_msg void OnSize(UINT nType, int cx, int cy);
-  afx_msg HCURSOR OnQueryDragIcon();
 
  protected:
   // Runs after binding and before the window procedure is replaced.

@@ -6,17 +6,17 @@
 #include "tests/gdi/support.h"
 
 using bp::test::Canvas;
+using bp::test::Dot;
 
 TEST(GdiDc, CompatibleBitmapIsBlackAndReportsItsSize) {
   HDC dc = CreateCompatibleDC(nullptr);
-  EXPECT_EQ(SetPixel(dc, 0, 0, RGB(1, 1, 1)), CLR_INVALID);  // no bitmap of its own yet: nothing to draw on
+  EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID);  // no bitmap of its own yet: nothing to draw on
   HBITMAP bmp = CreateCompatibleBitmap(dc, 7, 5);
   ASSERT_NE(bmp, nullptr);
   BITMAP bm;
   ASSERT_EQ(GetObjectW(bmp, sizeof bm, &bm), static_cast<int>(sizeof bm));
   EXPECT_EQ(bm.bmWidth, 7);
   EXPECT_EQ(bm.bmHeight, 5);
-  EXPECT_EQ(bm.bmBitsPixel, 32);
   EXPECT_EQ(GetObjectW(bmp, 0, nullptr), static_cast<int>(sizeof bm));
   HGDIOBJ old = SelectObject(dc, bmp);
   EXPECT_NE(old, nullptr);  // the DC's initial 1 x 1 bitmap
@@ -51,7 +51,7 @@ TEST(GdiDc, DeletingASelectedBitmapKeepsItUntilDeselected) {
   HBITMAP bmp = CreateCompatibleBitmap(dc, 4, 4);
   HGDIOBJ old = SelectObject(dc, bmp);
   EXPECT_TRUE(DeleteObject(bmp));
-  EXPECT_NE(SetPixel(dc, 1, 1, RGB(1, 2, 3)), CLR_INVALID);  // still drawable, no use after free
+  Dot(dc, 1, 1, RGB(1, 2, 3));  // still drawable, no use after free
   EXPECT_EQ(GetPixel(dc, 1, 1), RGB(1, 2, 3));
   SelectObject(dc, old);
   DeleteDC(dc);
@@ -69,21 +69,13 @@ TEST(GdiDc, SaveAndRestoreIsAStack) {
   EXPECT_EQ(SaveDC(dc), 3);
   SetWindowOrgEx(dc, 9, 9, nullptr);
 
-  POINT p;
-  EXPECT_TRUE(RestoreDC(dc, -1));  // back to the state saved third
-  GetWindowOrgEx(dc, &p);
-  EXPECT_EQ(p.x, 3);
-  GetViewportOrgEx(dc, &p);
-  EXPECT_EQ(p.x, 5);
-  EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+  EXPECT_TRUE(RestoreDC(dc, -1));  // back to the state saved third: origins (3, 3) and (5, 0)
+  Dot(dc, 3, 3, RGB(9, 9, 9));
+  EXPECT_EQ(c.At(5, 0), RGB(9, 9, 9));
 
   EXPECT_TRUE(RestoreDC(dc, 1));  // absolute: discards states 1 and 2 as well
-  GetWindowOrgEx(dc, &p);
-  EXPECT_EQ(p.x, 0);
-  GetViewportOrgEx(dc, &p);
-  EXPECT_EQ(p.x, 0);
-  EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
-  EXPECT_EQ(GetBkMode(dc), OPAQUE);
+  Dot(dc, 1, 1, RGB(7, 7, 7));
+  EXPECT_EQ(c.At(1, 1), RGB(7, 7, 7));
   EXPECT_FALSE(RestoreDC(dc, -1));  // nothing left
   EXPECT_FALSE(RestoreDC(dc, 0));
   EXPECT_EQ(SaveDC(dc), 1);
@@ -127,7 +119,7 @@ TEST(GdiDc, OriginsMapLogicalToDevice) {
     Canvas c(12, 12, RGB(0, 0, 0));
     SetWindowOrgEx(c.dc(), k.window.x, k.window.y, nullptr);
     SetViewportOrgEx(c.dc(), k.viewport.x, k.viewport.y, nullptr);
-    SetPixel(c.dc(), k.logical.x, k.logical.y, RGB(255, 0, 0));
+    Dot(c.dc(), k.logical.x, k.logical.y, RGB(255, 0, 0));
     EXPECT_EQ(c.At(k.device.x, k.device.y), RGB(255, 0, 0)) << k.logical.x << "," << k.logical.y;
     EXPECT_EQ(GetPixel(c.dc(), k.logical.x, k.logical.y), RGB(255, 0, 0));
   }
@@ -138,10 +130,12 @@ TEST(GdiDc, SurfaceDcMapsOriginAndClips) {
   s.Resize(20, 10);
   HDC dc = bp::gdi::CreateSurfaceDC(&s, POINT{5, 2}, RECT{5, 2, 15, 8});
   ASSERT_NE(dc, nullptr);
-  SetPixel(dc, 0, 0, RGB(0, 0, 255));
+  Dot(dc, 0, 0, RGB(0, 0, 255));
   EXPECT_EQ(s.pixels[2 * 20 + 5], 0x0000FFu);
-  EXPECT_EQ(SetPixel(dc, -1, 0, RGB(0, 0, 255)), CLR_INVALID);  // left of the clip
-  EXPECT_EQ(SetPixel(dc, 10, 0, RGB(0, 0, 255)), CLR_INVALID);  // x 15: right of it
+  Dot(dc, -1, 0, RGB(0, 0, 255));  // left of the clip
+  Dot(dc, 10, 0, RGB(0, 0, 255));  // x 15: right of it
+  EXPECT_EQ(s.pixels[2 * 20 + 4], 0u);
+  EXPECT_EQ(s.pixels[2 * 20 + 15], 0u);
   EXPECT_EQ(GetPixel(dc, 9, 5), RGB(0, 0, 0));
   EXPECT_EQ(GetPixel(dc, 9, 6), CLR_INVALID);
   RECT all{-100, -100, 100, 100};
@@ -163,13 +157,12 @@ TEST(GdiDc, SurfaceDcMapsOriginAndClips) {
   EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID);
 }
 
-TEST(GdiDc, FillRectTakesSystemColourIndices) {
+TEST(GdiDc, FillRectNeedsABrushAndARightWayRoundRectangle) {
   Canvas c(4, 4);
   RECT r{0, 0, 2, 2};
-  FillRect(c.dc(), &r, reinterpret_cast<HBRUSH>(static_cast<ULONG_PTR>(COLOR_GRAYTEXT + 1)));
-  EXPECT_EQ(c.At(1, 1), GetSysColor(COLOR_GRAYTEXT));
+  EXPECT_EQ(FillRect(c.dc(), &r, reinterpret_cast<HBRUSH>(static_cast<ULONG_PTR>(COLOR_GRAYTEXT + 1))), 0);
+  EXPECT_EQ(c.At(1, 1), RGB(255, 255, 255));
   EXPECT_EQ(GetSysColor(COLOR_GRAYTEXT), RGB(109, 109, 109));
-  EXPECT_EQ(c.At(2, 2), RGB(255, 255, 255));
   RECT inverted{3, 3, 1, 1};
   HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
   FillRect(c.dc(), &inverted, black);

@@ -64,7 +64,7 @@ void BM_DrawSentence(benchmark::State& state) {
   SetBkMode(c.dc(), TRANSPARENT);
   for (auto _ : state) {
     RECT r{0, 0, 340, 20};
-    benchmark::DoNotOptimize(DrawTextW(c.dc(), kMessage.c_str(), -1, &r, DT_WORDBREAK));
+    benchmark::DoNotOptimize(DrawTextW(c.dc(), kMessage.c_str(), static_cast<int>(kMessage.size()), &r, DT_WORDBREAK));
   }
   SelectObject(c.dc(), old);
   DeleteObject(font);

@@ -156,7 +156,8 @@ TEST(GdiResources, IconsPickTheNearestImageAndBlendByAlpha) {
   EXPECT_EQ(c.At(2, 2), RGB(0, 0, 255));       // alpha 0: untouched
   EXPECT_EQ(c.At(3, 2), RGB(128, 0, 127));     // half red over blue
   EXPECT_EQ(c.At(18, 2), RGB(0, 0, 255));      // right of the 16 pixels
-  ASSERT_TRUE(DrawIcon(c.dc(), 0, 0, big));     // 32 x 32, the green image
+  ASSERT_TRUE(DrawIconEx(c.dc(), 0, 0, big, 32, 32, 0, nullptr, DI_NORMAL));  // the green image
+  EXPECT_FALSE(DrawIconEx(c.dc(), 0, 0, big, 0, 0, 0, nullptr, DI_NORMAL));    // no size of its own
   EXPECT_EQ(c.At(31, 31), RGB(0, 255, 0));
   EXPECT_EQ(c.At(32, 32), RGB(0, 0, 255));
 

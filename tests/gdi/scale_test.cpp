@@ -66,7 +66,7 @@ TEST(GdiScale, FillsAndPixelsCoverWholeDeviceBlocksInsideTheClip) {
     HBRUSH red = CreateSolidBrush(kRed);
     FillRect(t.dc, &fill, red);
     DeleteObject(red);
-    SetPixel(t.dc, 5, 0, kRed);
+    bp::test::Dot(t.dc, 5, 0, kRed);
     const int k = c.scale;
     auto inside = [&](int x, int y, const RECT& r) {
       const int lx = x / k, ly = y / k;  // the logical surface unit holding device (x, y)
@@ -91,23 +91,22 @@ TEST(GdiScale, OneToOneBitmapsAreEnlargedByNearestPixel) {
                               {RGB(70, 80, 90), RGB(100, 110, 120), RGB(255, 0, 255)}};
   Canvas bitmap(3, 2);
   for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 3; ++x) SetPixel(bitmap.dc(), x, y, src[y][x]);
+    for (int x = 0; x < 3; ++x) bp::test::Dot(bitmap.dc(), x, y, src[y][x]);
 
-  enum Op { Blt, Transparent, Mirror };
+  enum Op { Blt, Transparent };
   for (int k : {1, 2, 3})
-    for (Op op : {Blt, Transparent, Mirror}) {
+    for (Op op : {Blt, Transparent}) {
       SCOPED_TRACE("scale " + std::to_string(k) + " op " + std::to_string(op));
       Scaled t(6, 4, k, {0, 0}, {0, 0, 6, 4});
       if (op == Blt) BitBlt(t.dc, 1, 1, 3, 2, bitmap.dc(), 0, 0, SRCCOPY);
       if (op == Transparent) TransparentBlt(t.dc, 1, 1, 3, 2, bitmap.dc(), 0, 0, 3, 2, RGB(255, 0, 255));
-      if (op == Mirror) StretchBlt(t.dc, 3, 1, -3, 2, bitmap.dc(), 0, 0, 3, 2, SRCCOPY);
       int wrong = 0;
       for (int y = 0; y < t.surface.height; ++y)
         for (int x = 0; x < t.surface.width; ++x) {
           const int lx = x / k - 1, ly = y / k - 1;
           COLORREF want = kWhite;
           if (lx >= 0 && lx < 3 && ly >= 0 && ly < 2) {
-            want = src[ly][op == Mirror ? 2 - lx : lx];
+            want = src[ly][lx];
             if (op == Transparent && want == RGB(255, 0, 255)) want = kWhite;
           }
           wrong += t.At(x, y) != want;

@@ -34,6 +34,13 @@ void Canvas::Fill(COLORREF c) {
   for (auto& px : s.pixels) px = p;
 }
 
+void Dot(HDC dc, int x, int y, COLORREF c) {
+  const RECT r{x, y, x + 1, y + 1};
+  HBRUSH brush = CreateSolidBrush(c);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
 bool SavePng(const gdi::Surface& s, const std::string& name) {
   const char* dir = std::getenv("BUGPOST_ARTIFACTS");
   const std::string path = (dir && *dir ? std::string(dir) + "/" : std::string()) + name + ".png";

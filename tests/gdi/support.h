@@ -27,6 +27,9 @@ class Canvas {
   HGDIOBJ old_ = nullptr;
 };
 
+// Paints logical pixel (x, y) of `dc` with FillRect.
+void Dot(HDC dc, int x, int y, COLORREF c);
+
 // Writes the surface as $BUGPOST_ARTIFACTS/<name>.png (the current directory when unset).
 bool SavePng(const gdi::Surface& s, const std::string& name);
 

@@ -33,14 +33,14 @@ TEST(GdiWrappers, MemoryDcDrawsIntoTheSelectedBitmap) {
   // Window origin (1, 1): logical (1, 1) is device (0, 0) until the state is restored.
   const int saved = dc.SaveDC();
   EXPECT_GT(saved, 0);
-  EXPECT_EQ(dc.SetWindowOrg(1, 1), CPoint(0, 0));
+  dc.SetWindowOrg(1, 1);
   EXPECT_EQ(dc.GetPixel(2, 2), RGB(1, 2, 3));
   EXPECT_EQ(dc.GetPixel(0, 0), CLR_INVALID);
-  EXPECT_EQ(dc.SetViewportOrg(1, 1), CPoint(0, 0));  // and back to the identity
+  dc.SetViewportOrg(1, 1);  // and back to the identity
   EXPECT_EQ(dc.GetPixel(1, 1), RGB(1, 2, 3));
   EXPECT_TRUE(dc.RestoreDC(-1));
-  EXPECT_EQ(dc.SetWindowOrg(0, 0), CPoint(0, 0));
-  EXPECT_EQ(dc.SetViewportOrg(0, 0), CPoint(0, 0));
+  EXPECT_EQ(dc.GetPixel(0, 0), RGB(0, 0, 0));  // the identity again
+  EXPECT_EQ(dc.GetPixel(1, 1), RGB(1, 2, 3));
 
   // Re-selecting the old bitmap hands back ours.
   CBitmap* ours = dc.SelectObject(old);
@@ -61,8 +61,8 @@ TEST(GdiWrappers, BlitsBetweenWrappedDcs) {
   ASSERT_TRUE(db.CreateCompatibleBitmap(&dst, 4, 2));
   CBitmap* oldS = src.SelectObject(&sb);
   CBitmap* oldD = dst.SelectObject(&db);
-  ::SetPixel(src, 0, 0, kMagenta);
-  ::SetPixel(src, 1, 0, RGB(10, 20, 30));
+  src.FillSolidRect(0, 0, 1, 1, kMagenta);
+  src.FillSolidRect(1, 0, 1, 1, RGB(10, 20, 30));
   dst.FillSolidRect(0, 0, 4, 2, RGB(255, 255, 255));
 
   EXPECT_TRUE(dst.BitBlt(0, 0, 2, 1, &src, 0, 0, SRCCOPY));
@@ -121,7 +121,7 @@ TEST(GdiWrappers, ImageListCutsAStripIntoMaskedCells) {
   ASSERT_TRUE(strip.CreateCompatibleBitmap(&dc, 9, 2));  // 4 cells of 2, one spare column
   CBitmap* old = dc.SelectObject(&strip);
   for (int cell = 0; cell < 4; ++cell) dc.FillSolidRect(cell * 2, 0, 2, 2, RGB(10 * cell, 0, 0));
-  ::SetPixel(dc, 2, 0, kMagenta);  // cell 1, top left is transparent
+  dc.FillSolidRect(2, 0, 1, 1, kMagenta);  // cell 1, top left is transparent
   dc.SelectObject(old);
 
   CImageList list;

@@ -87,7 +87,7 @@ class CBaseWnd : public CWnd {
   afx_msg void OnMouseMove(UINT nFlags, CPoint point) {
     lastUint = nFlags, lastPoint = point;
     calls.push_back("move");
-    CWnd::OnMouseMove(nFlags, point);  // default processing: the class procedure sees it
+    Default();  // default processing: the class procedure sees it
   }
   afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
     cursorWnd = pWnd, lastUint = nHitTest, cursorMsg = message;
@@ -366,11 +366,11 @@ TEST_F(MessageMapTest, PreTranslateWalksFromTheTargetUpThroughItsParents) {
 TEST_F(MessageMapTest, WindowWrappers) {
   CBaseWnd w;
   ASSERT_TRUE(w.SubclassWindow(MakeWindow()));
-  w.SetWindowText(u"发送");
+  ::SetWindowTextW(w, u"发送");
   CString text;
   w.GetWindowText(text);
   EXPECT_TRUE(text == u"发送");
-  w.SetWindowText(u"");
+  ::SetWindowTextW(w, u"");
   w.GetWindowText(text);
   EXPECT_TRUE(text.IsEmpty());
 
@@ -402,10 +402,10 @@ TEST_F(MessageMapTest, WindowWrappers) {
 
   CBaseWnd child;
   ASSERT_TRUE(child.SubclassWindow(MakeWindow(w, 42)));
-  EXPECT_EQ(w.GetDlgItem(42), &child);
+  EXPECT_EQ(CWnd::FromHandle(::GetDlgItem(w, 42)), &child);
   EXPECT_EQ(child.GetParent(), &w);
   EXPECT_EQ(::GetDlgCtrlID(child), 42);
-  EXPECT_EQ(w.GetDlgItem(43), nullptr);
+  EXPECT_EQ(::GetDlgItem(w, 43), nullptr);
   bp::mfc::PurgeTemps();
 }
 
@@ -429,7 +429,7 @@ TEST_F(MessageMapTest, CreateRunsTheSubclassHookAndControlsKeepTheirFont) {
   EXPECT_TRUE(button.wasBound);
   EXPECT_EQ(button.GetStyle() & (WS_CHILD | BS_TYPEMASK), WS_CHILD | BS_OWNERDRAW);
   EXPECT_EQ(::GetDlgCtrlID(button), 50000);
-  EXPECT_EQ(parent.GetDlgItem(50000), &button);
+  EXPECT_EQ(CWnd::FromHandle(::GetDlgItem(parent, 50000)), &button);
   EXPECT_FALSE(button.Create(u"again", 0, CRect(), &parent, 1));  // bound already
 
   CFont font;

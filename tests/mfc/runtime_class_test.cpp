@@ -1,7 +1,5 @@
-// Run-time class names along a chain that ends in the framework's classes.
+// Run-time class names of classes derived from the framework's.
 #include <gtest/gtest.h>
-
-#include <string>
 
 #include "platform/mfc/afxwin.h"
 
@@ -33,11 +31,6 @@ TEST(RuntimeClass, NamesComeOutAsDeclared) {
   EXPECT_STREQ(plain.GetRuntimeClass()->m_lpszClassName, "CButton");
   EXPECT_STREQ(progress.GetRuntimeClass()->m_lpszClassName, "CProgressCtrl");
   EXPECT_STREQ(label.GetRuntimeClass()->m_lpszClassName, "CStatic");
-  EXPECT_EQ(dlg.GetRuntimeClass()->m_nObjectSize, static_cast<int>(sizeof(CTestDlgEx)));
-
-  std::string chain;
-  for (const CRuntimeClass* c = dlg.GetRuntimeClass(); c; c = c->GetBaseClass()) chain += std::string(c->m_lpszClassName) + ">";
-  EXPECT_EQ(chain, "CTestDlgEx>CDialog>CWnd>CCmdTarget>CObject>");
 }
 
 }  // namespace

@@ -46,19 +46,6 @@ TEST(CString, ComparesTextNotAddresses) {
   EXPECT_TRUE(CString() == static_cast<LPCTSTR>(nullptr));
 }
 
-TEST(CString, Buffer) {
-  CString s;
-  LPTSTR p = s.GetBuffer(10);
-  p[0] = u'o';
-  p[1] = u'k';
-  p[2] = 0;
-  s.ReleaseBuffer();
-  EXPECT_EQ(S(s), u"ok");
-  s.GetBuffer(4);
-  s.ReleaseBuffer(1);
-  EXPECT_EQ(S(s), u"o");
-}
-
 TEST(CString, Format) {
   auto f = [](LPCTSTR fmt, const auto&... args) {
     CString s(u"old");

@@ -307,7 +307,7 @@ TEST(DlgEx, TitleAndSmallIconInTheCaptionBand) {
   Host host([](BenchDlg& d) {
     ReportLayout(d);
     d.UsePatternSkin();
-    d.SetWindowText(u"AB");
+    ::SetWindowTextW(d, u"AB");
   });
   ASSERT_NE(host.Hwnd(), nullptr);
   // Caption 40, border 0: t = 14, text cell top at y 12, x 5; two 9-pixel blocks of the test font.

@@ -115,7 +115,7 @@ TEST_F(ProgressTest, DrawsAtTrackSizeInTallerNarrowerWindow) {
 TEST_F(ProgressTest, RangeTwentyToOneTwentyWithPercentage) {
   host.Run([&] {
     CImgProgress& p = host.Dlg().m_progress;
-    p.SetRange32(20, 120);
+    p.SendMessage(PBM_SETRANGE32, 20, 120);
     p.SetPos(20);
   });
   ExpectRow(0, "position 20 of 20..120");
@@ -148,7 +148,7 @@ TEST_F(ProgressTest, EmptyRangeDrawsNoFill) {
     CImgProgress& p = host.Dlg().m_progress;
     p.m_bShowPercent = TRUE;
     p.m_clrPercent = RGB(200, 0, 0);
-    p.SetRange32(50, 50);
+    p.SendMessage(PBM_SETRANGE32, 50, 50);
     p.SetPos(50);
     p.Invalidate(FALSE);
   });

@@ -1,4 +1,4 @@
-// A DC's state: saved-state stack, origins, colours and modes.
+// A DC's state: saved-state stack, origins, text colour and background mode.
 #include "platform/win32/gdi/objects.h"
 
 using namespace bp::gdi;
@@ -33,12 +33,6 @@ BOOL SetPoint(HDC hdc, POINT DcState::*which, int x, int y, LPPOINT old) {
   dc->state.*which = POINT{x, y};
   return TRUE;
 }
-BOOL GetPoint(HDC hdc, POINT DcState::*which, LPPOINT out) {
-  DeviceContext* dc = LookupDC(hdc);
-  if (!dc || !out) return FALSE;
-  *out = dc->state.*which;
-  return TRUE;
-}
 template <class T>
 T Swap(HDC hdc, T DcState::*which, T value, T failure) {
   DeviceContext* dc = LookupDC(hdc);
@@ -47,24 +41,14 @@ T Swap(HDC hdc, T DcState::*which, T value, T failure) {
   dc->state.*which = value;
   return old;
 }
-template <class T>
-T Get(HDC hdc, T DcState::*which, T failure) {
-  DeviceContext* dc = LookupDC(hdc);
-  return dc ? dc->state.*which : failure;
-}
 }  // namespace
 
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt) { return SetPoint(hdc, &DcState::windowOrg, x, y, lppt); }
-BOOL GetWindowOrgEx(HDC hdc, LPPOINT lppt) { return GetPoint(hdc, &DcState::windowOrg, lppt); }
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt) { return SetPoint(hdc, &DcState::viewportOrg, x, y, lppt); }
-BOOL GetViewportOrgEx(HDC hdc, LPPOINT lppt) { return GetPoint(hdc, &DcState::viewportOrg, lppt); }
 
 COLORREF SetTextColor(HDC hdc, COLORREF color) { return Swap(hdc, &DcState::textColor, color & 0xFFFFFF, CLR_INVALID); }
-COLORREF GetTextColor(HDC hdc) { return Get(hdc, &DcState::textColor, CLR_INVALID); }
-COLORREF SetBkColor(HDC hdc, COLORREF color) { return Swap(hdc, &DcState::bkColor, color & 0xFFFFFF, CLR_INVALID); }
 
 int SetBkMode(HDC hdc, int mode) {
   if (mode != TRANSPARENT && mode != OPAQUE) return 0;
   return Swap(hdc, &DcState::bkMode, mode, 0);
 }
-int GetBkMode(HDC hdc) { return Get(hdc, &DcState::bkMode, 0); }

@@ -9,6 +9,4 @@ namespace bp::gdi {
 RECT Clip(const DeviceContext& dc, const RECT& surfaceRect);
 // Mixes `color` into pixel (x, y) by alpha 0..255; the caller has clipped.
 void Blend(Surface& s, int x, int y, std::uint32_t color, unsigned alpha);
-// Fills a logical rectangle.
-void Fill(DeviceContext& dc, const RECT& logical, std::uint32_t pixel);
 }  // namespace bp::gdi

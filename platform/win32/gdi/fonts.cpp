@@ -46,7 +46,7 @@ class TestFace final : public FontFace {
     size_ = testfont::Size(lfHeight);
     ascent = testfont::Ascent(lfHeight);
     descent = testfont::Descent(lfHeight);
-    aveCharWidth = maxCharWidth = testfont::Advance(lfHeight);
+    aveCharWidth = testfont::Advance(lfHeight);
     underline = underlined;
     family = "Bugpost Test";
     block_.advance = blank_.advance = aveCharWidth;
@@ -77,7 +77,7 @@ FT_Library Library() {
 struct FileFace {
   FT_Face face = nullptr;
   int upem = 1000, winAscent = 800, winDescent = 200, avgWidth = 500;
-  bool bold = false, italic = false;
+  bool bold = false;
 };
 
 // Opened faces by file and index; kept for the process.
@@ -108,14 +108,13 @@ FileFace* OpenFace(const std::string& file, int index) {
     f.winDescent = f.upem / 5;
   }
   f.bold = (f.face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
-  f.italic = (f.face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
   return &f;
 }
 
 class FreeTypeFace final : public FontFace {
  public:
-  FreeTypeFace(FileFace* file, int ppem, int xppem, bool embolden, bool slant)
-      : file_(file), ppem_(ppem), xppem_(xppem), embolden_(embolden), slant_(slant) {}
+  FreeTypeFace(FileFace* file, int ppem, int xppem, bool embolden)
+      : file_(file), ppem_(ppem), xppem_(xppem), embolden_(embolden) {}
 
   void InitMetrics(const LOGFONTW& log, const std::string& name) {
     family = name;
@@ -123,13 +122,8 @@ class FreeTypeFace final : public FontFace {
     ascent = static_cast<int>(std::lround(file_->winAscent * scale));
     descent = static_cast<int>(std::lround(file_->winDescent * scale));
     if (log.lfHeight > 0 && log.lfHeight <= 2048) descent = std::max(0, log.lfHeight - ascent);  // the cell is what was asked
-    internalLeading = std::max(0, Height() - ppem_);
     aveCharWidth = std::max(1, static_cast<int>(std::lround(file_->avgWidth * static_cast<double>(xppem_) / file_->upem)));
-    maxCharWidth = std::max(aveCharWidth, static_cast<int>(std::lround(
-                                              (file_->face->bbox.xMax - file_->face->bbox.xMin) * static_cast<double>(xppem_) / file_->upem)));
-    weight = log.lfWeight == 0 ? FW_NORMAL : log.lfWeight;
     underline = log.lfUnderline != 0;
-    italic = log.lfItalic != 0;
     if (file_->face->underline_thickness > 0) {
       underlineThickness = std::max(1, static_cast<int>(std::lround(file_->face->underline_thickness * scale)));
       underlineTop = std::max(1, static_cast<int>(std::lround(-file_->face->underline_position * scale)) - underlineThickness / 2);
@@ -150,12 +144,6 @@ class FreeTypeFace final : public FontFace {
   void Render(char32_t c, Glyph* g) const {
     FT_Face face = file_->face;
     if (FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(xppem_), static_cast<FT_UInt>(ppem_)) != 0) return;
-    if (slant_) {
-      FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};  // about 12 degrees
-      FT_Set_Transform(face, &shear, nullptr);
-    } else {
-      FT_Set_Transform(face, nullptr, nullptr);
-    }
     FT_UInt index = FT_Get_Char_Index(face, c);
     if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_NORMAL | FT_LOAD_FORCE_AUTOHINT) != 0) return;
     FT_GlyphSlot slot = face->glyph;
@@ -182,7 +170,7 @@ class FreeTypeFace final : public FontFace {
 
   FileFace* file_;
   int ppem_, xppem_;
-  bool embolden_, slant_;
+  bool embolden_;
   mutable std::unordered_map<char32_t, Glyph> cache_;
 };
 
@@ -213,39 +201,16 @@ bool Match(FcPattern* pattern, FoundFile* out) {
   return ok;
 }
 
-// The file for a face name: the face itself when fontconfig has it, else the best CJK sans for
-// zh-CN (the program's texts are Chinese). Called with FontMutex held.
-bool FindFile(const std::string& face, bool bold, FoundFile* out) {
-  static auto* cache = new std::map<std::pair<std::string, bool>, std::pair<bool, FoundFile>>;
-  auto key = std::make_pair(Lower(face), bold);
-  if (auto it = cache->find(key); it != cache->end()) {
+// The file behind every face but the test font: the best CJK sans for zh-CN at the weight asked
+// (the program's texts are Chinese, and its faces are Windows faces). Called with FontMutex held.
+bool FindFile(bool bold, FoundFile* out) {
+  static auto* cache = new std::map<bool, std::pair<bool, FoundFile>>;
+  if (auto it = cache->find(bold); it != cache->end()) {
     *out = it->second.second;
     return it->second.first;
   }
   bool found = false;
-  if (!FcInit()) {
-    (*cache)[key] = {false, {}};
-    return false;
-  }
-  if (!face.empty()) {
-    if (FcPattern* p = FcPatternCreate()) {
-      FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
-      FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-      FoundFile f;
-      // fontconfig always answers with something; take it only when it is the family asked for.
-      if (Match(p, &f)) {
-        if (FcPattern* q = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(f.path.c_str()), f.index, nullptr, nullptr)) {
-          FcChar8* fam = nullptr;
-          for (int i = 0; FcPatternGetString(q, FC_FAMILY, i, &fam) == FcResultMatch; ++i)
-            if (Lower(reinterpret_cast<const char*>(fam)) == Lower(face)) found = true;
-          FcPatternDestroy(q);
-        }
-        if (found) *out = f;
-      }
-      FcPatternDestroy(p);
-    }
-  }
-  if (!found) {
+  if (FcInit()) {
     if (FcPattern* p = FcPatternCreate()) {
       FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
       FcPatternAddString(p, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
@@ -254,26 +219,25 @@ bool FindFile(const std::string& face, bool bold, FoundFile* out) {
       FcPatternDestroy(p);
     }
   }
-  (*cache)[key] = {found, *out};
+  (*cache)[bold] = {found, *out};
   return found;
 }
 
 }  // namespace
 
 std::shared_ptr<const FontFace> ResolveFace(const LOGFONTW& log) {
-  const std::string face = Utf8(log.lfFaceName, LF_FACESIZE);
-  if (Lower(face) == "bugpost test") return std::make_shared<TestFace>(log.lfHeight, log.lfUnderline != 0);
+  if (Lower(Utf8(log.lfFaceName, LF_FACESIZE)) == "bugpost test") return std::make_shared<TestFace>(log.lfHeight, log.lfUnderline != 0);
   try {
     const bool wantBold = log.lfWeight >= FW_SEMIBOLD;
     std::lock_guard lock(FontMutex());
     FoundFile found;
-    FileFace* file = FindFile(face, wantBold, &found) ? OpenFace(found.path, found.index) : nullptr;
+    FileFace* file = FindFile(wantBold, &found) ? OpenFace(found.path, found.index) : nullptr;
     if (!file) return std::make_shared<TestFace>(log.lfHeight, log.lfUnderline != 0);
 
     // Sized fonts are shared: a button creates its font on every draw.
-    using Key = std::tuple<std::string, int, LONG, LONG, LONG, bool, bool>;
+    using Key = std::tuple<std::string, int, LONG, LONG, LONG, bool>;
     static auto* sized = new std::map<Key, std::shared_ptr<FreeTypeFace>>;
-    Key key{found.path, found.index, log.lfHeight, log.lfWidth, log.lfWeight, log.lfItalic != 0, log.lfUnderline != 0};
+    Key key{found.path, found.index, log.lfHeight, log.lfWidth, log.lfWeight, log.lfUnderline != 0};
     if (auto it = sized->find(key); it != sized->end()) return it->second;
 
     // Sizes beyond any screen are capped before any arithmetic on them.
@@ -287,7 +251,7 @@ std::shared_ptr<const FontFace> ResolveFace(const LOGFONTW& log) {
       const double avg = static_cast<double>(file->avgWidth) * ppem / file->upem;
       if (avg > 0) xppem = std::clamp(static_cast<int>(std::lround(ppem * std::abs(width) / avg)), 1, 2048);
     }
-    auto f = std::make_shared<FreeTypeFace>(file, ppem, xppem, wantBold && !file->bold, log.lfItalic && !file->italic);
+    auto f = std::make_shared<FreeTypeFace>(file, ppem, xppem, wantBold && !file->bold);
     f->InitMetrics(log, found.family);
     (*sized)[key] = f;
     return f;

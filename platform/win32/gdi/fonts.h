@@ -19,10 +19,9 @@ struct Glyph {
 
 struct FontFace {
   virtual ~FontFace() = default;
-  int ascent = 0, descent = 0, internalLeading = 0;
-  int aveCharWidth = 0, maxCharWidth = 0, weight = FW_NORMAL;
+  int ascent = 0, descent = 0, aveCharWidth = 0;
   int underlineTop = 1, underlineThickness = 1;  // below the baseline, pixels
-  bool underline = false, italic = false;
+  bool underline = false;
   std::string family;  // the face actually used, UTF-8
   int Height() const { return ascent + descent; }
   // The glyph stays valid for the face's life.

@@ -30,19 +30,11 @@ bool GetIconPixels(HICON icon, int size, int* width, int* height, std::vector<st
 
 using namespace bp::gdi;
 
-BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth, UINT, HBRUSH hbrFlickerFreeDraw,
-                UINT diFlags) {
+BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth, UINT, HBRUSH, UINT) {
   DeviceContext* dc = LookupDC(hdc);
   auto icon = LookupAs<IconObject>(hIcon, Kind::Icon);
-  if (!dc || !icon || !dc->surface()) return FALSE;
-  const int own = (diFlags & DI_DEFAULTSIZE) ? 32 : icon->size;
-  const int cx = cxWidth > 0 ? std::min(cxWidth, 16384) : own, cy = cyWidth > 0 ? std::min(cyWidth, 16384) : own;
-  if (hbrFlickerFreeDraw) {
-    RECT r{xLeft, yTop, xLeft + cx, yTop + cy};
-    FillRect(hdc, &r, hbrFlickerFreeDraw);
-  }
-  if (!(diFlags & DI_IMAGE)) return TRUE;
-  const bool blend = (diFlags & DI_MASK) != 0;
+  if (!dc || !icon || !dc->surface() || cxWidth <= 0 || cyWidth <= 0) return FALSE;
+  const int cx = std::min(cxWidth, 16384), cy = std::min(cyWidth, 16384);
   // On a scaled surface the image nearest the device size is drawn, so a larger one is used.
   const int dcx = dc->Device(cx), dcy = dc->Device(cy);
   const IconImage& im = icon->Nearest(dcx);
@@ -54,11 +46,9 @@ BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWi
     for (int x = area.left; x < area.right; ++x) {
       const int ix = static_cast<int>(1LL * (x - sx0) * im.width / dcx);
       const std::uint32_t p = im.argb[static_cast<std::size_t>(iy) * static_cast<std::size_t>(im.width) + static_cast<std::size_t>(ix)];
-      Blend(s, x, y, p & 0xFFFFFF, blend ? (p >> 24) : 255);
+      Blend(s, x, y, p & 0xFFFFFF, p >> 24);
     }
   }
   return TRUE;
 }
-
-BOOL DrawIcon(HDC hDC, int X, int Y, HICON hIcon) { return DrawIconEx(hDC, X, Y, hIcon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE); }
 

@@ -103,16 +103,6 @@ std::shared_ptr<BitmapObject> StockBitmap() {
   return stock;
 }
 
-// What a new DC has selected, so that selecting a brush gives back something to restore.
-std::shared_ptr<BrushObject> DefaultBrush() {
-  static const std::shared_ptr<BrushObject> white = [] {
-    auto b = std::make_shared<BrushObject>();
-    b->log = {BS_SOLID, RGB(255, 255, 255), 0};
-    return MakeStock(b);
-  }();
-  return white;
-}
-
 std::shared_ptr<FontObject> MakeFont(const LOGFONTW& log) {
   auto f = std::make_shared<FontObject>();
   f->log = log;
@@ -133,7 +123,6 @@ std::shared_ptr<FontObject> StockFont(int which) {
     LOGFONTW lf;
     lf.lfHeight = 16;
     lf.lfWeight = FW_BOLD;
-    lf.lfCharSet = DEFAULT_CHARSET;
     SetFace(&lf, u"System");
     return MakeStock(MakeFont(lf));
   }();
@@ -141,7 +130,6 @@ std::shared_ptr<FontObject> StockFont(int which) {
     LOGFONTW lf;
     lf.lfHeight = -11;
     lf.lfWeight = FW_NORMAL;
-    lf.lfCharSet = DEFAULT_CHARSET;
     SetFace(&lf, u"MS Shell Dlg");
     return MakeStock(MakeFont(lf));
   }();
@@ -179,7 +167,6 @@ HDC CreateSurfaceDC(Surface* surface, POINT origin, const RECT& clip) {
     dc->origin = origin;
     dc->clip = clip;
     dc->state.font = StockFont(SYSTEM_FONT);
-    dc->state.brush = DefaultBrush();
     return AddDC(std::move(dc));
   } catch (...) {
     return nullptr;
@@ -203,7 +190,6 @@ HDC CreateCompatibleDC(HDC) {
     dc->memory = true;
     dc->state.bitmap = StockBitmap();
     dc->state.font = StockFont(SYSTEM_FONT);
-    dc->state.brush = DefaultBrush();
     return AddDC(std::move(dc));
   } catch (...) {
     return nullptr;
@@ -247,11 +233,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
       previous = dc->state.font.get();
       dc->state.font = std::static_pointer_cast<FontObject>(o);
       break;
-    case Kind::Brush:
-      previous = dc->state.brush.get();
-      dc->state.brush = std::static_pointer_cast<BrushObject>(o);
-      break;
-    default: return nullptr;  // clip regions and icons are not selectable here
+    default: return nullptr;  // brushes, regions and icons are not selectable: FillRect names its brush
   }
   return previous;
 }
@@ -279,13 +261,9 @@ int GetObjectW(HANDLE h, int c, LPVOID pv) {
       const int k = s.scale > 1 ? s.scale : 1;  // the program sees logical sizes
       bm.bmWidth = s.width / k;
       bm.bmHeight = s.height / k;
-      bm.bmWidthBytes = bm.bmWidth * 4;
-      bm.bmPlanes = 1;
-      bm.bmBitsPixel = 32;
       return copy(&bm, sizeof bm);
     }
     case Kind::Font: return copy(&static_cast<FontObject&>(*o).log, sizeof(LOGFONTW));
-    case Kind::Brush: return copy(&static_cast<BrushObject&>(*o).log, sizeof(LOGBRUSH));
     default: return 0;
   }
 }
@@ -298,7 +276,7 @@ HGDIOBJ GetStockObject(int i) {
 HBRUSH CreateSolidBrush(COLORREF color) {
   try {
     auto b = std::make_shared<BrushObject>();
-    b->log = {BS_SOLID, color & 0xFFFFFF, 0};
+    b->color = color & 0xFFFFFF;
     return static_cast<HBRUSH>(Register(std::move(b)));
   } catch (...) {
     return nullptr;

@@ -30,7 +30,7 @@ struct BitmapObject final : Object {
 
 struct BrushObject final : Object {
   BrushObject() : Object(Kind::Brush) {}
-  LOGBRUSH log;
+  COLORREF color = 0;
 };
 
 struct FontObject final : Object {
@@ -63,7 +63,6 @@ struct IconImage {
 struct IconObject final : Object {
   IconObject() : Object(Kind::Icon) {}
   std::vector<IconImage> images;  // never empty
-  int size = 32;                  // the size the icon was loaded at, drawn when none is asked
   const IconImage& Nearest(int want) const;
 };
 
@@ -82,9 +81,7 @@ struct DcState {
   POINT windowOrg, viewportOrg;
   std::shared_ptr<BitmapObject> bitmap;  // memory DCs only
   std::shared_ptr<FontObject> font;
-  std::shared_ptr<BrushObject> brush;
   COLORREF textColor = RGB(0, 0, 0);
-  COLORREF bkColor = RGB(255, 255, 255);
   int bkMode = OPAQUE;
 };
 

@@ -1,4 +1,4 @@
-// Regions as bands of spans; every combination is one sweep over both operands' edges.
+// Regions as bands of spans; a difference is one sweep over both operands' edges.
 #include <algorithm>
 #include <vector>
 
@@ -15,17 +15,7 @@ bool In(const Spans& s, int x) {
   return false;
 }
 
-bool Apply(int mode, bool a, bool b) {
-  switch (mode) {
-    case RGN_AND: return a && b;
-    case RGN_OR: return a || b;
-    case RGN_XOR: return a != b;
-    case RGN_DIFF: return a && !b;
-    default: return a;  // RGN_COPY
-  }
-}
-
-Spans CombineSpans(const Spans& a, const Spans& b, int mode) {
+Spans Difference(const Spans& a, const Spans& b) {
   std::vector<int> xs;
   for (const auto& [l, r] : a) xs.push_back(l), xs.push_back(r);
   for (const auto& [l, r] : b) xs.push_back(l), xs.push_back(r);
@@ -33,7 +23,7 @@ Spans CombineSpans(const Spans& a, const Spans& b, int mode) {
   xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
   Spans out;
   for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
-    if (!Apply(mode, In(a, xs[i]), In(b, xs[i]))) continue;
+    if (!In(a, xs[i]) || In(b, xs[i])) continue;
     if (!out.empty() && out.back().second == xs[i])
       out.back().second = xs[i + 1];
     else
@@ -48,7 +38,7 @@ const Spans* SpansAt(const std::vector<Band>& bands, int y) {
   return nullptr;
 }
 
-std::vector<Band> Combine(const std::vector<Band>& a, const std::vector<Band>& b, int mode) {
+std::vector<Band> Difference(const std::vector<Band>& a, const std::vector<Band>& b) {
   std::vector<int> ys;
   for (const Band& x : a) ys.push_back(x.top), ys.push_back(x.bottom);
   for (const Band& x : b) ys.push_back(x.top), ys.push_back(x.bottom);
@@ -59,7 +49,7 @@ std::vector<Band> Combine(const std::vector<Band>& a, const std::vector<Band>& b
   for (std::size_t i = 0; i + 1 < ys.size(); ++i) {
     const Spans* sa = SpansAt(a, ys[i]);
     const Spans* sb = SpansAt(b, ys[i]);
-    Spans s = CombineSpans(sa ? *sa : none, sb ? *sb : none, mode);
+    Spans s = Difference(sa ? *sa : none, sb ? *sb : none);
     if (s.empty()) continue;
     if (!out.empty() && out.back().bottom == ys[i] && out.back().spans == s)
       out.back().bottom = ys[i + 1];
@@ -100,14 +90,14 @@ HRGN CreateRectRgn(int x1, int y1, int x2, int y2) {
 int CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode) {
   auto dst = LookupAs<RegionObject>(hrgnDst, Kind::Region);
   auto a = LookupAs<RegionObject>(hrgnSrc1, Kind::Region);
-  if (!dst || !a || iMode < RGN_AND || iMode > RGN_COPY) return RGN_ERROR;
+  if (!dst || !a || (iMode != RGN_DIFF && iMode != RGN_COPY)) return RGN_ERROR;
   try {
     if (iMode == RGN_COPY) {
       dst->bands = a->bands;
     } else {
       auto b = LookupAs<RegionObject>(hrgnSrc2, Kind::Region);
       if (!b) return RGN_ERROR;
-      dst->bands = Combine(a->bands, b->bands, iMode);
+      dst->bands = Difference(a->bands, b->bands);
     }
   } catch (...) {
     return RGN_ERROR;

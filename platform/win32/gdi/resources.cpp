@@ -48,22 +48,20 @@ HBITMAP MakeBitmap(std::span<const std::uint8_t> bytes) {
   return static_cast<HBITMAP>(Register(std::move(b)));
 }
 
-HICON MakeIcon(std::span<const std::uint8_t> bytes, int size) {
+HICON MakeIcon(std::span<const std::uint8_t> bytes) {
   auto icon = std::make_shared<IconObject>();
   if (!DecodeIco(bytes, &icon->images)) return nullptr;
-  icon->size = size > 0 ? size : icon->images.front().width;
   return static_cast<HICON>(Register(std::move(icon)));
 }
 
-// Shared icons: one handle per resource and size, as Win32 gives.
-HICON SharedIcon(int id, int size) {
+// Shared icons: one handle per resource, as Win32 gives.
+HICON SharedIcon(int id) {
   static std::mutex* mutex = new std::mutex;
-  static auto* cache = new std::map<std::pair<int, int>, HICON>;
+  static auto* cache = new std::map<int, HICON>;
   std::lock_guard lock(*mutex);
-  auto key = std::make_pair(id, size);
-  if (auto it = cache->find(key); it != cache->end() && Lookup(it->second)) return it->second;
-  HICON icon = MakeIcon(bp::res::Find(RT_GROUP_ICON, id), size);
-  if (icon) (*cache)[key] = icon;
+  if (auto it = cache->find(id); it != cache->end() && Lookup(it->second)) return it->second;
+  HICON icon = MakeIcon(bp::res::Find(RT_GROUP_ICON, id));
+  if (icon) (*cache)[id] = icon;
   return icon;
 }
 }  // namespace
@@ -79,7 +77,7 @@ HBITMAP LoadBitmapW(HINSTANCE, LPCWSTR lpBitmapName) {
 HICON LoadIconW(HINSTANCE, LPCWSTR lpIconName) {
   if (!lpIconName || !IS_INTRESOURCE(lpIconName)) return nullptr;
   try {
-    return SharedIcon(static_cast<int>(reinterpret_cast<ULONG_PTR>(lpIconName)), 32);
+    return SharedIcon(static_cast<int>(reinterpret_cast<ULONG_PTR>(lpIconName)));
   } catch (...) {
     return nullptr;
   }

@@ -26,5 +26,5 @@ std::span<const std::uint8_t> Find(LPCWSTR type, int id);
 
 // Bitmap resources are BMP files (24- or 32-bit, uncompressed); null when absent or malformed.
 HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
-// The icon at the system icon size, 32 x 32, from an RT_GROUP_ICON resource (an .ico file).
+// The icon of an RT_GROUP_ICON resource (an .ico file), all its images; drawing picks the size.
 HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);

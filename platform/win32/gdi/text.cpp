@@ -40,7 +40,7 @@ void DrawRun(DeviceContext& dc, FontObject& font, const std::u32string& text, in
     r = Intersect(r, area);
     for (int yy = r.top; yy < r.bottom; ++yy) std::fill(s->Row(yy) + r.left, s->Row(yy) + r.right, pixel);
   };
-  if (dc.state.bkMode == OPAQUE) fill(RECT{sx, sy, sx + dc.Device(width), sy + dc.Device(f.Height())}, ToPixel(dc.state.bkColor));
+  if (dc.state.bkMode == OPAQUE) fill(RECT{sx, sy, sx + dc.Device(width), sy + dc.Device(f.Height())}, 0xFFFFFF);
   const std::uint32_t color = ToPixel(dc.state.textColor);
   const int baseline = sy + dc.Device(f.ascent);
   int pen = x;
@@ -137,13 +137,6 @@ std::u32string StripPrefixes(const std::u32string& s) {
   return out;
 }
 
-std::size_t Length(LPCWSTR s, int c) {
-  if (c >= 0) return static_cast<std::size_t>(c);
-  std::size_t n = 0;
-  while (s[n]) ++n;
-  return n;
-}
-
 }  // namespace
 
 std::shared_ptr<const FontFace> FontObject::ScaledFace(int scale) {
@@ -218,27 +211,11 @@ HFONT CreateFontIndirectW(const LOGFONTW* lplf) {
   }
 }
 
-BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
+BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* lptm) {
   DeviceContext* dc = LookupDC(hdc);
   if (!dc || !lptm) return FALSE;
   const FontFace& f = FaceOf(*dc);
-  TEXTMETRICW tm;
-  tm.tmHeight = f.Height();
-  tm.tmAscent = f.ascent;
-  tm.tmDescent = f.descent;
-  tm.tmInternalLeading = f.internalLeading;
-  tm.tmAveCharWidth = f.aveCharWidth;
-  tm.tmMaxCharWidth = f.maxCharWidth;
-  tm.tmWeight = f.weight;
-  tm.tmFirstChar = 0x20;
-  tm.tmLastChar = 0xFFFC;
-  tm.tmDefaultChar = 0x3F;
-  tm.tmBreakChar = 0x20;
-  tm.tmItalic = f.italic ? 1 : 0;
-  tm.tmUnderlined = f.underline ? 1 : 0;
-  tm.tmPitchAndFamily = 0x06;  // variable pitch, TrueType
-  tm.tmCharSet = dc->state.font ? dc->state.font->log.lfCharSet : DEFAULT_CHARSET;
-  *lptm = tm;
+  *lptm = TEXTMETRICW{f.Height(), f.ascent, f.descent, f.aveCharWidth};
   return TRUE;
 }
 
@@ -268,11 +245,11 @@ BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
 
 int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) {
   DeviceContext* dc = LookupDC(hdc);
-  if (!dc || !lprc || !lpchText) return 0;
+  if (!dc || !lprc || !lpchText || cchText < 0) return 0;
   try {
     const FontFace& f = FaceOf(*dc);
     const std::vector<std::u32string> lines =
-        LayoutText(f, bp::codec::ToCodePoints(std::u16string_view(lpchText, Length(lpchText, cchText))), lprc->right - lprc->left, format);
+        LayoutText(f, bp::codec::ToCodePoints(std::u16string_view(lpchText, static_cast<std::size_t>(cchText))), lprc->right - lprc->left, format);
     const bool single = (format & DT_SINGLELINE) != 0;
     const int lh = f.Height();  // the fonts have no external leading
     const int total = lh * static_cast<int>(lines.size());
@@ -285,18 +262,16 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) 
     }
     int y = lprc->top;
     if (single && (format & DT_VCENTER)) y = (lprc->top + lprc->bottom - lh) / 2;
-    else if (single && (format & DT_BOTTOM)) y = lprc->bottom - lh;
-    const RECT* clip = (format & DT_NOCLIP) ? nullptr : lprc;
     const int top = y;
     for (const auto& l : lines) {
       const int w = Width(f, l);
       int x = lprc->left;
       if (format & DT_CENTER) x = (lprc->left + lprc->right - w) / 2;
       else if (format & DT_RIGHT) x = lprc->right - w;
-      DrawRun(*dc, FontOf(*dc), l, x, y, clip);
+      DrawRun(*dc, FontOf(*dc), l, x, y, lprc);
       y += lh;
     }
-    if (single && (format & (DT_VCENTER | DT_BOTTOM))) return top + lh - lprc->top;
+    if (single && (format & DT_VCENTER)) return top + lh - lprc->top;
     return total;
   } catch (...) {
     return 0;
