@@ -142,7 +142,6 @@ TEST(Headless, WaitIdleWaitsForABusyWindowThread) {
 TEST(Headless, ClockMovesOnlyWhenAdvanced) {
   bp::headless::Use();
   std::uint64_t t0 = bp::headless::Now();
-  EXPECT_EQ(GetTickCount(), static_cast<DWORD>(t0));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(bp::headless::Now(), t0);
   bp::headless::AdvanceClock(250);

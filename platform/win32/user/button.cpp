@@ -1,5 +1,5 @@
-// The "Button" class, push buttons (plain, default and owner-drawn): press with the pointer
-// (captured; released over the button it clicks), or with the space bar.
+// The "Button" class, push buttons (default and owner-drawn): press with the pointer (captured;
+// released over the button it clicks), or with the space bar.
 #include "platform/win32/user/controls.h"
 
 namespace bp::user {
@@ -26,13 +26,14 @@ void SetPushed(HWND h, ButtonData* d, bool pushed) {
   InvalidateRect(h, nullptr, FALSE);
 }
 
+// Every button of the program draws itself (BS_OWNERDRAW) through its parent's WM_DRAWITEM; a
+// plain button has no face of its own here.
 void Paint(HWND h, ButtonData* d) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(h, &ps);
   DWORD style = StyleOf(h);
-  RECT rc;
-  GetClientRect(h, &rc);
-  if ((style & BS_TYPEMASK) == BS_OWNERDRAW) {
+  HWND parent = GetAncestor(h, GA_PARENT);
+  if ((style & BS_TYPEMASK) == BS_OWNERDRAW && parent) {
     DRAWITEMSTRUCT dis{};
     dis.CtlType = ODT_BUTTON;
     dis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
@@ -41,20 +42,8 @@ void Paint(HWND h, ButtonData* d) {
                     ((style & WS_DISABLED) ? ODS_DISABLED : 0);
     dis.hwndItem = h;
     dis.hDC = dc;
-    dis.rcItem = rc;
-    if (HWND parent = GetAncestor(h, GA_PARENT))
-      SendMessageW(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
-  } else {
-    FillColor(dc, rc, d->pushed ? kButtonPressedColor : kButtonColor);
-    bool def = (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
-    FrameColor(dc, rc, def || d->focused ? kDefaultEdgeColor : kEdgeColor);
-    WCHAR text[256];
-    int n = GetWindowTextW(h, text, 256);
-    HGDIOBJ oldFont = SelectObject(dc, ControlFont(d->font));
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, (style & WS_DISABLED) ? kGrayTextColor : kTextColor);
-    DrawTextW(dc, text, n, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    SelectObject(dc, oldFont);
+    GetClientRect(h, &dis.rcItem);
+    SendMessageW(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
   }
   EndPaint(h, &ps);
 }
@@ -68,7 +57,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (LRESULT r = 0; HandleTextControlMessage(h, msg, w, l, d->font, r)) return r;
   switch (msg) {
     case WM_GETDLGCODE:
-      return DLGC_BUTTON | (type == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+      return type == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       SetCapture(h);
@@ -119,15 +108,6 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       }
       InvalidateRect(h, nullptr, FALSE);
       return 0;
-    case BM_GETSTATE:
-      return (d->pushed ? BST_PUSHED : 0) | (d->focused ? BST_FOCUS : 0);
-    case BM_SETSTATE: SetPushed(h, d, w != 0); return 0;
-    case BM_SETSTYLE: {
-      DWORD style = StyleOf(h);
-      SetWindowLongPtrW(h, GWL_STYLE, static_cast<LONG_PTR>((style & ~BS_TYPEMASK) | (w & BS_TYPEMASK)));
-      if (l) InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    }
     case BM_CLICK:
       if (!(StyleOf(h) & WS_DISABLED)) NotifyParent(h, BN_CLICKED);
       return 0;
