@@ -1,5 +1,5 @@
-// The "Button" class, push buttons (default and owner-drawn): press with the pointer (captured;
-// released over the button it clicks), or with the space bar.
+// The "Button" class, push buttons (plain, default and owner-drawn): press with the pointer
+// (captured; released over the button it clicks), or with the space bar.
 #include "platform/win32/user/controls.h"
 
 namespace bp::user {
@@ -26,14 +26,13 @@ void SetPushed(HWND h, ButtonData* d, bool pushed) {
   InvalidateRect(h, nullptr, FALSE);
 }
 
-// Every button of the program draws itself (BS_OWNERDRAW) through its parent's WM_DRAWITEM; a
-// plain button has no face of its own here.
 void Paint(HWND h, ButtonData* d) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(h, &ps);
   DWORD style = StyleOf(h);
-  HWND parent = GetAncestor(h, GA_PARENT);
-  if ((style & BS_TYPEMASK) == BS_OWNERDRAW && parent) {
+  RECT rc;
+  GetClientRect(h, &rc);
+  if ((style & BS_TYPEMASK) == BS_OWNERDRAW) {
     DRAWITEMSTRUCT dis{};
     dis.CtlType = ODT_BUTTON;
     dis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
@@ -42,8 +41,20 @@ void Paint(HWND h, ButtonData* d) {
                     ((style & WS_DISABLED) ? ODS_DISABLED : 0);
     dis.hwndItem = h;
     dis.hDC = dc;
-    GetClientRect(h, &dis.rcItem);
-    SendMessageW(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+    dis.rcItem = rc;
+    if (HWND parent = GetAncestor(h, GA_PARENT))
+      SendMessageW(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+  } else {
+    FillColor(dc, rc, d->pushed ? kButtonPressedColor : kButtonColor);
+    bool def = (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    FrameColor(dc, rc, def || d->focused ? kDefaultEdgeColor : kEdgeColor);
+    WCHAR text[256];
+    int n = GetWindowTextW(h, text, 256);
+    HGDIOBJ oldFont = SelectObject(dc, ControlFont(d->font));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, (style & WS_DISABLED) ? kGrayTextColor : kTextColor);
+    DrawTextW(dc, text, n, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    SelectObject(dc, oldFont);
   }
   EndPaint(h, &ps);
 }

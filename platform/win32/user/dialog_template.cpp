@@ -1,11 +1,10 @@
 #include "platform/win32/user/dialog_template.h"
 
 #include <cctype>
-#include <cstring>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "codec/utf.h"
-#include "platform/win32/user/commctrl.h"
 #include "platform/win32/user/user.h"
 
 namespace bp::user {

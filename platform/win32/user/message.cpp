@@ -17,8 +17,6 @@ void IdleChanged() { IdleSignal().notify_all(); }
 
 namespace {
 
-thread_local int t_inSend = 0;
-
 bool InRange(UINT msg, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (msg >= lo && msg <= hi); }
 
 // Handles one message sent from another thread. Lock held on entry and exit.
@@ -26,9 +24,7 @@ void ServeOne(Guard& g, ThreadQueue* q) {
   auto s = q->sent.front();
   q->sent.pop_front();
   g.unlock();
-  ++t_inSend;
   LRESULT r = CallProc(s->hwnd, s->msg, s->wParam, s->lParam);
-  --t_inSend;
   g.lock();
   s->result = r;
   s->done = true;
@@ -153,7 +149,6 @@ bool Retrieve(MSG* out, UINT lo, UINT hi, UINT flags, bool wait) {
 using namespace bp::user;
 
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!hwnd) return PostThreadMessageW(GetCurrentThreadId(), msg, wParam, lParam);
   Guard g(Lock());
   Window* w = Find(hwnd);
   if (!w) {

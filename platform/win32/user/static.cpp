@@ -1,6 +1,5 @@
-// The "Static" class: a label's text, font and notifications. The program's labels draw
-// themselves, so it has no face of its own here. Without SS_NOTIFY it lets the pointer through to
-// its parent.
+// The "Static" class: a label's text and font. The program's labels draw themselves, so it has
+// no face of its own here. Without SS_NOTIFY it lets the pointer through to its parent.
 #include "platform/win32/user/controls.h"
 
 namespace bp::user {
@@ -18,9 +17,6 @@ LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (LRESULT r = 0; HandleTextControlMessage(h, msg, w, l, d->font, r)) return r;
   switch (msg) {
     case WM_NCHITTEST: return (StyleOf(h) & SS_NOTIFY) ? DefWindowProcW(h, msg, w, l) : HTTRANSPARENT;
-    case WM_LBUTTONDOWN:
-      if (StyleOf(h) & SS_NOTIFY) NotifyParent(h, 0 /* STN_CLICKED */);
-      return 0;
     default: return DefWindowProcW(h, msg, w, l);
   }
 }

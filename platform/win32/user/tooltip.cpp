@@ -34,21 +34,6 @@ struct TipData : ControlData {
   std::u16string text;
 };
 
-HFONT TipFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
-
-void FillColor(HDC dc, const RECT& r, COLORREF c) {
-  HBRUSH b = CreateSolidBrush(c);
-  FillRect(dc, &r, b);
-  DeleteObject(b);
-}
-
-void FrameColor(HDC dc, const RECT& r, COLORREF c) {
-  FillColor(dc, RECT{r.left, r.top, r.right, r.top + 1}, c);
-  FillColor(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, c);
-  FillColor(dc, RECT{r.left, r.top, r.left + 1, r.bottom}, c);
-  FillColor(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, c);
-}
-
 int FindTool(TipData* d, HWND hwnd, UINT_PTR id) {
   for (std::size_t i = 0; i < d->tools.size(); ++i)
     if (d->tools[i].hwnd == hwnd && d->tools[i].id == id) return static_cast<int>(i);
@@ -81,7 +66,7 @@ void Show(HWND h, TipData* d) {
     return;
   }
   HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, TipFont());
+  HGDIOBJ old = SelectObject(dc, ControlFont(nullptr));
   SIZE size{};
   GetTextExtentPoint32W(dc, d->text.c_str(), static_cast<int>(d->text.size()), &size);
   SelectObject(dc, old);
@@ -217,9 +202,9 @@ LRESULT CALLBACK TooltipProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       GetClientRect(h, &rc);
       FillColor(dc, rc, RGB(255, 255, 225));
       FrameColor(dc, rc, RGB(118, 118, 118));
-      HGDIOBJ old = SelectObject(dc, TipFont());
+      HGDIOBJ old = SelectObject(dc, ControlFont(nullptr));
       SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, RGB(0, 0, 0));
+      SetTextColor(dc, kTextColor);
       RECT text{rc.left + kPadding, rc.top + kPadding, rc.right - kPadding, rc.bottom - kPadding};
       DrawTextW(dc, d->text.c_str(), static_cast<int>(d->text.size()), &text, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
       SelectObject(dc, old);
