@@ -145,12 +145,12 @@ TEST(Headless, ClockMovesOnlyWhenAdvanced) {
   ASSERT_TRUE(bp::headless::WaitIdle());
   MSG m;
   EXPECT_EQ(bp::headless::Now(), t0);
-  EXPECT_FALSE(PeekMessageW(&m, h, WM_TIMER, WM_TIMER, PM_REMOVE)) << "the machine's clock does not count";
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) << "the machine's clock does not count";
   bp::headless::AdvanceClock(249);
-  EXPECT_FALSE(PeekMessageW(&m, h, WM_TIMER, WM_TIMER, PM_REMOVE));
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
   bp::headless::AdvanceClock(1);
   EXPECT_EQ(bp::headless::Now(), t0 + 250);
-  EXPECT_TRUE(PeekMessageW(&m, h, WM_TIMER, WM_TIMER, PM_REMOVE)) << "the timer runs on the virtual clock";
+  EXPECT_TRUE(PeekMessageW(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) << "the timer runs on the virtual clock";
   DestroyWindow(h);
 }
 

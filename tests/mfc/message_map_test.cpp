@@ -255,7 +255,8 @@ TEST_F(MessageMapTest, PaintThroughTheMap) {
   w.ShowWindow(SW_SHOW);
   w.calls.clear();
   w.Invalidate(TRUE);
-  ::UpdateWindow(w);
+  MSG msg;
+  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
   EXPECT_EQ(w.calls, (std::vector<std::string>{"erase", "paint"}));
 }
 

@@ -10,6 +10,12 @@
 using namespace uitest;
 
 namespace {
+// Handles what the queue holds on this thread: the paint cycle the invalidation asked for.
+void PaintNow() {
+  MSG msg;
+  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+}
+
 void Layout(BenchDlg& d, bool controls) {
   ReportLayout(d);
   d.m_stHeadline.m_strText = u"程序崩溃啦，囧。。";
@@ -32,11 +38,12 @@ void Repaint(benchmark::State& state, bool controls) {
     state.SkipWithError("the dialog did not start");
     return;
   }
-  // The loop runs on the dialog's thread: each round invalidates everything and paints it now.
+  // The loop runs on the dialog's thread: each round invalidates everything and lets the queue
+  // paint it, as the program's message loop does.
   host.Run([&] {
     for (auto _ : state) {
       ::InvalidateRect(host.Hwnd(), nullptr, TRUE);
-      ::UpdateWindow(host.Hwnd());
+      PaintNow();
     }
   });
 }
@@ -55,7 +62,7 @@ void BM_LabelPaint(benchmark::State& state) {
     CStaticEx& s = host.Dlg().m_stMessage;
     for (auto _ : state) {
       ::InvalidateRect(s.m_hWnd, nullptr, FALSE);
-      ::UpdateWindow(s.m_hWnd);
+      PaintNow();
     }
   });
 }

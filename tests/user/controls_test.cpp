@@ -111,7 +111,7 @@ TEST_F(ControlsTest, TooltipShowsAfterItsDelayNearThePointerAndPops) {
   hl::AdvanceClock(1000);
   ASSERT_TRUE(hl::WaitIdle());
   EXPECT_FALSE(IsWindowVisible(tip));
-  EXPECT_EQ(GetWindow(tip, GW_OWNER), top) << "a popup is owned by the top-level window";
+  EXPECT_EQ(GetParent(tip), top) << "a popup is owned by the top-level window";
   DestroyWindow(top);
   top = nullptr;
   EXPECT_FALSE(IsWindow(tip)) << "owned popups go with their owner";

@@ -26,7 +26,7 @@ const char kTemplate[] =
     "  CONTROL \"发送\", 1000, \"Button\", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 8, 8, 40, 14\n"
     "  CONTROL \"Static\", 1001, \"Static\", WS_VISIBLE | WS_GROUP | SS_LEFT, 8, 30, 100, 10\n"
     "  CONTROL \"\", 1002, \"msctls_progress32\", WS_VISIBLE | WS_BORDER, 8, 50, 100, 4\n"
-    "  CONTROL \"Cancel\", 2, \"Button\", WS_VISIBLE | WS_TABSTOP, 60, 8, 40, 14, 0x4\n"
+    "  CONTROL \"Cancel\", 2, \"Button\", WS_VISIBLE | WS_TABSTOP, 60, 8, 40, 14\n"
     "END\n";
 constexpr int kTemplateId = 900;
 
@@ -46,8 +46,11 @@ TEST(DialogTemplate, ParsesStatementsAndControls) {
   EXPECT_EQ(t.items[0].id, 1000);
   EXPECT_EQ(t.items[0].style, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON);
   EXPECT_EQ(t.items[2].className, u"msctls_progress32");
-  EXPECT_EQ(t.items[3].exStyle, 0x4u);
-  EXPECT_EQ(bp::user::DialogTemplateLength(kTemplate), sizeof(kTemplate) - 1);
+  EXPECT_EQ(t.items[3].id, IDCANCEL);
+  // Text after a NUL (an embedded resource ends with one) is not read.
+  const std::string withTail = std::string(kTemplate) + '\0' + "garbage";
+  ASSERT_TRUE(bp::user::ParseDialogTemplate(withTail, &t, &error)) << error;
+  EXPECT_EQ(t.items.size(), 4u);
 }
 
 TEST(DialogTemplate, RefusesMalformedTemplates) {
@@ -60,6 +63,8 @@ TEST(DialogTemplate, RefusesMalformedTemplates) {
       "DIALOG 0,0,1,1\nBEGIN\nCONTROL \"unterminated, 1, \"Button\", 0, 0, 0, 1, 1\nEND\n",
       "DIALOG 0,0,1,1\nBEGIN\n",
       "DIALOG 0,0,1,1\nWHATEVER 1\nBEGIN\nEND\n",
+      "DIALOG 0,0,1,1\nSTYLE 0x10\nBEGIN\nEND\n",
+      "DIALOG 0,0,1,1\nBEGIN\nCONTROL \"a\", 1, \"Button\", WS_VISIBLE, 0, 0, 1, 1, 0x4\nEND\n",
   };
   for (const char* t : bad) {
     bp::user::DialogTemplate out;
@@ -172,8 +177,6 @@ TEST_F(ModalTest, ControlsComeFromTheTemplateInDialogUnits) {
   ASSERT_TRUE(GetDlgItem(d, 1002));
   GetClassNameW(GetDlgItem(d, 1002), cls, 32);
   EXPECT_EQ(std::u16string(cls), u"msctls_progress32");
-  EXPECT_EQ(LOWORD(static_cast<DWORD_PTR>(SendMessageW(d, DM_GETDEFID, 0, 0))), 1000);
-  EXPECT_EQ(HIWORD(static_cast<DWORD_PTR>(SendMessageW(d, DM_GETDEFID, 0, 0))), DC_HASDEFID);
   // Every control has the dialog font, and sits where the font's dialog units put its template
   // rectangle: a quarter of the average Latin letter across, an eighth of the cell height down.
   HFONT font = reinterpret_cast<HFONT>(SendMessageW(d, WM_GETFONT, 0, 0));
@@ -355,7 +358,6 @@ TEST(DialogResource, Template102FromTheResources) {
     }
     prev = c;
   }
-  EXPECT_EQ(LOWORD(static_cast<DWORD_PTR>(SendMessageW(d, DM_GETDEFID, 0, 0))), 1000);
   DestroyWindow(d);
 }
 

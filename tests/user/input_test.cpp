@@ -200,6 +200,10 @@ TEST_F(InputTest, CaptionDragMovesAndEdgeDragSizes) {
       if (p.x >= r.right - 3 && p.y >= r.bottom - 3) return HTBOTTOMRIGHT;
       return p.y < 20 ? HTCAPTION : HTCLIENT;
     }
+    if (m == WM_NCLBUTTONDOWN && w == HTBOTTOMRIGHT) {  // as the skinned frame does
+      *handled = true;
+      return SendMessageW(hw, WM_SYSCOMMAND, SC_SIZE + WMSZ_BOTTOMRIGHT, l);
+    }
     if (m == WM_SYSCOMMAND) sysCommands.push_back(w);
     return 0;
   };
@@ -242,7 +246,7 @@ TEST_F(InputTest, SysCommandsMinimiseAndClose) {
   HWND top = testwin::Create(&h, WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
   SendMessageW(top, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   EXPECT_TRUE(IsIconic(top));
-  SendMessageW(top, WM_SYSCOMMAND, SC_RESTORE, 0);
+  ShowWindow(top, SW_RESTORE);
   EXPECT_FALSE(IsIconic(top));
   SendMessageW(top, WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_FALSE(IsWindow(top)) << "WM_CLOSE's default destroys the window";

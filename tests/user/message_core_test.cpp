@@ -24,7 +24,6 @@ ATOM RegisterOnce(const char16_t* name, WNDPROC proc) {
   WNDCLASSEXW wc;
   wc.lpfnWndProc = proc;
   wc.lpszClassName = name;
-  wc.cbWndExtra = 16;
   ATOM a = RegisterClassExW(&wc);
   return a;
 }
@@ -52,13 +51,10 @@ TEST(MessageCore, CreationMessagesLongsAndSubclassing) {
 
   EXPECT_EQ(GetWindowLongPtrW(h, GWL_STYLE), static_cast<LONG_PTR>(WS_POPUP));
   EXPECT_EQ(GetWindowLongPtrW(h, GWL_EXSTYLE), static_cast<LONG_PTR>(WS_EX_APPWINDOW));
-  EXPECT_EQ(SetWindowLongPtrW(h, GWLP_USERDATA, 1234), 0);
-  EXPECT_EQ(GetWindowLongPtrW(h, GWLP_USERDATA), 1234);
-  SetWindowLongPtrW(h, GWLP_ID, 77);
-  EXPECT_EQ(GetWindowLongPtrW(h, GWLP_ID), 77);
-  EXPECT_EQ(SetWindowLongPtrW(h, 8, 99), 0);
-  EXPECT_EQ(GetWindowLongPtrW(h, 8), 99);
-  EXPECT_EQ(SetWindowLongPtrW(h, 9, 1), 0) << "extra bytes end at cbWndExtra";
+  EXPECT_EQ(SetWindowLongPtrW(h, GWL_STYLE, WS_POPUP | WS_DISABLED), static_cast<LONG_PTR>(WS_POPUP));
+  EXPECT_FALSE(IsWindowEnabled(h));
+  EXPECT_EQ(SetWindowLongPtrW(h, 8, 99), 0) << "no extra bytes";
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 
   // Subclass: the new procedure sees the message first and forwards it.
   static WNDPROC s_old;
@@ -98,7 +94,7 @@ TEST(MessageCore, DestroyOrderParentsFirstThenChildrenNcDestroyLast) {
                                nullptr, nullptr);
   ASSERT_TRUE(parent && child);
   EXPECT_EQ(GetParent(child), parent);
-  EXPECT_EQ(GetWindowLongPtrW(child, GWLP_ID), 5);
+  EXPECT_EQ(GetDlgCtrlID(child), 5);
   DestroyWindow(parent);
   std::vector<std::pair<HWND, UINT>> want{
       {parent, WM_DESTROY}, {child, WM_DESTROY}, {child, WM_NCDESTROY}, {parent, WM_NCDESTROY}};
@@ -106,7 +102,7 @@ TEST(MessageCore, DestroyOrderParentsFirstThenChildrenNcDestroyLast) {
   EXPECT_FALSE(IsWindow(child));
 }
 
-TEST(MessageCore, PostedOrderPeekFiltersAndQuit) {
+TEST(MessageCore, PostedOrderPeekRangeAndQuit) {
   RegisterOnce(u"CoreLog", LoggingProc);
   HWND a = MessageWindow(u"CoreLog");
   HWND b = MessageWindow(u"CoreLog");
@@ -121,12 +117,14 @@ TEST(MessageCore, PostedOrderPeekFiltersAndQuit) {
   MSG m;
   ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE));
   EXPECT_EQ(m.message, WM_USER + 1u) << "no-remove leaves it first";
-  ASSERT_TRUE(PeekMessageW(&m, b, 0, 0, PM_REMOVE));
-  EXPECT_EQ(m.message, WM_USER + 2u) << "window filter";
+  EXPECT_FALSE(PeekMessageW(&m, b, 0, 0, PM_REMOVE)) << "no window filter";
+  EXPECT_EQ(GetMessageW(&m, b, 0, 0), -1);
   ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_USER + 3, WM_USER + 3, PM_REMOVE));
   EXPECT_EQ(m.wParam, 3u) << "range filter";
   ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
   EXPECT_EQ(m.message, WM_USER + 1u);
+  ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, WM_USER + 2u);
   ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
   EXPECT_EQ(m.message, WM_APP);
   EXPECT_EQ(m.hwnd, nullptr);

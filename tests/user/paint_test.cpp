@@ -117,18 +117,6 @@ TEST_F(PaintTest, PaintingIsClippedToTheUpdateAreaAndVisibleParts) {
   DestroyWindow(t);
 }
 
-TEST_F(PaintTest, ClipChildrenKeepsTheParentsInvalidationToItself) {
-  PaintLog top, child;
-  HWND t = testwin::Create(&top.handler, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 50, 50);
-  testwin::Create(&child.handler, WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, t, 3);
-  ASSERT_TRUE(bp::headless::WaitIdle());
-  child.log.clear();
-  InvalidateRect(t, nullptr, TRUE);
-  ASSERT_TRUE(bp::headless::WaitIdle());
-  EXPECT_TRUE(child.log.empty());
-  DestroyWindow(t);
-}
-
 // A control paints its parent's background into its own memory surface: window origin at its
 // offset, WM_ERASEBKGND to the parent with the memory DC, viewport origin at the same offset.
 TEST_F(PaintTest, ChildRendersParentBackgroundIntoItsOwnSurface) {

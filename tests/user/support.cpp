@@ -1,14 +1,24 @@
 #include "tests/user/support.h"
 
+#include <mutex>
+#include <unordered_map>
+
 namespace testwin {
 namespace {
 
+// Each window's handler, known from its creation parameter; windows live on several threads.
+std::mutex g_lock;
+std::unordered_map<HWND, Handler*> g_handlers;
+
+Handler* HandlerOf(HWND h, UINT m, LPARAM l) {
+  std::lock_guard<std::mutex> g(g_lock);
+  if (m == WM_NCCREATE) g_handlers[h] = static_cast<Handler*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+  auto it = g_handlers.find(h);
+  return it == g_handlers.end() ? nullptr : it->second;
+}
+
 LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_NCCREATE) {
-    auto* cs = reinterpret_cast<CREATESTRUCTW*>(l);
-    SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-  }
-  auto* handler = reinterpret_cast<Handler*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+  auto* handler = HandlerOf(h, m, l);
   if (handler && *handler) {
     bool handled = false;
     LRESULT r = (*handler)(h, m, w, l, &handled);

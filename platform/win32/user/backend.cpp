@@ -80,5 +80,3 @@ std::u16string NativeTitle(HWND hwnd) {
 }
 
 }  // namespace bp::user
-
-DWORD GetTickCount() { return static_cast<DWORD>(bp::user::Now()); }

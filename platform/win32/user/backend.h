@@ -77,7 +77,6 @@ bool DefaultBackendLacksScreen();
 void InputPointerMove(POINT screen);
 void InputButton(int button, bool down, POINT screen);  // 0 left, 1 right, 2 middle
 void InputKey(UINT vk, bool down);
-void InputChar(WCHAR ch);
 // The virtual clock moved: every thread looks at its timers and hover again.
 void WakeAllThreads();
 // Blocks until every thread owning windows waits with nothing to do (the calling thread's own
@@ -94,8 +93,6 @@ void NativeCloseRequested(HWND topLevel);
 void NativeExposed(HWND topLevel);
 // The cursor last set with SetCursor (any thread).
 HCURSOR CurrentCursor();
-// The topmost visible top-level window at a screen point (tooltips excluded), or null.
-HWND TopLevelAt(POINT screen);
 // A window's text as stored, without a message to its thread (any thread); empty when gone.
 std::u16string StoredWindowText(HWND hwnd);
 // The number of a system cursor handle (32512 for IDC_ARROW ...), or 0.

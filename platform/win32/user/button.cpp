@@ -68,7 +68,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (LRESULT r = 0; HandleTextControlMessage(h, msg, w, l, d->font, r)) return r;
   switch (msg) {
     case WM_GETDLGCODE:
-      return DLGC_BUTTON | (type == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+      return type == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       SetCapture(h);
@@ -119,15 +119,6 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       }
       InvalidateRect(h, nullptr, FALSE);
       return 0;
-    case BM_GETSTATE:
-      return (d->pushed ? BST_PUSHED : 0) | (d->focused ? BST_FOCUS : 0);
-    case BM_SETSTATE: SetPushed(h, d, w != 0); return 0;
-    case BM_SETSTYLE: {
-      DWORD style = StyleOf(h);
-      SetWindowLongPtrW(h, GWL_STYLE, static_cast<LONG_PTR>((style & ~BS_TYPEMASK) | (w & BS_TYPEMASK)));
-      if (l) InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    }
     case BM_CLICK:
       if (!(StyleOf(h) & WS_DISABLED)) NotifyParent(h, BN_CLICKED);
       return 0;

@@ -3,9 +3,7 @@
 #pragma once
 #include "platform/win32/types.h"
 #include "platform/win32/user/user.h"
-#if __has_include("platform/win32/gdi/imagelist.h")
 #include "platform/win32/gdi/imagelist.h"
-#endif
 
 struct INITCOMMONCONTROLSEX {
   DWORD dwSize = sizeof(INITCOMMONCONTROLSEX);
@@ -49,24 +47,10 @@ constexpr UINT TTM_ADDTOOLW = WM_USER + 50;
 constexpr UINT TTM_GETTEXTW = WM_USER + 56;
 constexpr UINT TTM_UPDATETIPTEXTW = WM_USER + 57;
 constexpr WPARAM TTDT_AUTOMATIC = 0;
-// Notifications (WM_NOTIFY) a tooltip sends to the window of a tool with a callback text.
-constexpr UINT TTN_FIRST = static_cast<UINT>(-520);
-constexpr UINT TTN_GETDISPINFOW = TTN_FIRST - 10;
-struct NMTTDISPINFOW {
-  NMHDR hdr;
-  LPWSTR lpszText;
-  WCHAR szText[80];
-  HINSTANCE hinst;
-  UINT uFlags;
-  LPARAM lParam;
-};
 
 // Mouse tracking
 constexpr DWORD TME_HOVER = 0x00000001;
 constexpr DWORD TME_LEAVE = 0x00000002;
-constexpr DWORD TME_QUERY = 0x40000000;
-constexpr DWORD TME_CANCEL = 0x80000000;
-constexpr DWORD HOVER_DEFAULT = 0xFFFFFFFF;
 struct TRACKMOUSEEVENT {
   DWORD cbSize = sizeof(TRACKMOUSEEVENT);
   DWORD dwFlags = 0;

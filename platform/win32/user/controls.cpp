@@ -1,27 +1,30 @@
 #include "platform/win32/user/controls.h"
 
+#include <mutex>
+
 #include "platform/win32/user/builtin.h"
 #include "platform/win32/user/commctrl.h"
 
 namespace bp::user {
 
-void RegisterControlClasses() {
-  auto add = [](LPCWSTR name, WNDPROC proc, UINT style, int extra, HBRUSH brush) {
-    WNDCLASSEXW wc;
-    wc.lpszClassName = name;
-    wc.lpfnWndProc = proc;
-    wc.style = style | CS_GLOBALCLASS;
-    wc.cbWndExtra = extra;
-    wc.hbrBackground = brush;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    RegisterClassInternal(wc);
-  };
-  add(WC_DIALOG, DefDlgProcW, CS_DBLCLKS | CS_SAVEBITS, DLGWINDOWEXTRA,
-      reinterpret_cast<HBRUSH>(static_cast<ULONG_PTR>(COLOR_BTNFACE + 1)));
-  add(u"Button", ButtonProc, CS_DBLCLKS | CS_PARENTDC, 0, nullptr);
-  add(u"Static", StaticProc, CS_DBLCLKS | CS_PARENTDC, 0, nullptr);
-  add(PROGRESS_CLASSW, ProgressProc, CS_HREDRAW | CS_VREDRAW, 0, nullptr);
-  add(TOOLTIPS_CLASSW, TooltipProc, CS_DBLCLKS | CS_SAVEBITS, 0, nullptr);
+void RegisterBuiltinClasses() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    auto add = [](LPCWSTR name, WNDPROC proc, UINT style, HBRUSH brush) {
+      WNDCLASSEXW wc;
+      wc.lpszClassName = name;
+      wc.lpfnWndProc = proc;
+      wc.style = style;
+      wc.hbrBackground = brush;
+      wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+      RegisterClassInternal(wc);
+    };
+    add(WC_DIALOG, DefDlgProcW, CS_DBLCLKS, reinterpret_cast<HBRUSH>(static_cast<ULONG_PTR>(COLOR_BTNFACE + 1)));
+    add(u"Button", ButtonProc, CS_DBLCLKS, nullptr);
+    add(u"Static", StaticProc, CS_DBLCLKS, nullptr);
+    add(PROGRESS_CLASSW, ProgressProc, 0, nullptr);
+    add(TOOLTIPS_CLASSW, TooltipProc, CS_DBLCLKS, nullptr);
+  });
 }
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }

@@ -7,7 +7,6 @@
 
 namespace bp::user {
 
-void RegisterControlClasses();
 LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK StaticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ProgressProc(HWND, UINT, WPARAM, LPARAM);
@@ -26,14 +25,13 @@ T* ControlState(HWND hwnd) {
 DWORD StyleOf(HWND hwnd);
 // Sends WM_COMMAND with `code` from a child control to its parent.
 void NotifyParent(HWND control, WORD code);
-// The font a control draws with: its own (WM_SETFONT), else the default GUI font.
-HFONT ControlFont(HFONT own);
 // Font, text and enabled-state messages that a plain control answers alike, repainting itself
 // where the look changes. True when `msg` was one of them; its answer is in `result`.
 bool HandleTextControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l, HFONT& font, LRESULT& result);
+// The font a control draws with: its own (WM_SETFONT), else the default GUI font.
+HFONT ControlFont(HFONT own);
 
 // Colours of the plain controls.
-constexpr COLORREF kFaceColor = RGB(240, 240, 240);
 constexpr COLORREF kButtonColor = RGB(225, 225, 225);
 constexpr COLORREF kButtonPressedColor = RGB(204, 228, 247);
 constexpr COLORREF kEdgeColor = RGB(173, 173, 173);

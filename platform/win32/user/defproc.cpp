@@ -47,7 +47,7 @@ LRESULT GetText(HWND hwnd, WPARAM max, LPWSTR buffer) {
   return static_cast<LRESULT>(n);
 }
 
-// A class brush is a real brush or a system colour index + 1.
+// The class brushes here are system colours (index + 1), as the dialog class has.
 LRESULT EraseWithClassBrush(HWND hwnd, HDC dc) {
   HBRUSH brush = nullptr;
   {
@@ -59,14 +59,9 @@ LRESULT EraseWithClassBrush(HWND hwnd, HDC dc) {
   if (!brush) return 0;
   RECT r;
   GetClientRect(hwnd, &r);
-  auto value = reinterpret_cast<ULONG_PTR>(brush);
-  if (value <= 32) {
-    HBRUSH b = CreateSolidBrush(GetSysColor(static_cast<int>(value) - 1));
-    FillRect(dc, &r, b);
-    DeleteObject(b);
-  } else {
-    FillRect(dc, &r, brush);
-  }
+  HBRUSH b = CreateSolidBrush(GetSysColor(static_cast<int>(reinterpret_cast<ULONG_PTR>(brush)) - 1));
+  FillRect(dc, &r, b);
+  DeleteObject(b);
   return 1;
 }
 
@@ -119,7 +114,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return w ? static_cast<LRESULT>(w->text.size()) : 0;
     }
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
-    case WM_ERASEBKGND: return EraseWithClassBrush(hwnd, reinterpret_cast<HDC>(wParam));
+    case WM_ERASEBKGND:
     case WM_ICONERASEBKGND: return EraseWithClassBrush(hwnd, reinterpret_cast<HDC>(wParam));
     case WM_PAINT: {
       PAINTSTRUCT ps;
@@ -150,35 +145,21 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == ICON_BIG) return reinterpret_cast<LRESULT>(w->iconBig);
       return reinterpret_cast<LRESULT>(w->iconSmall);
     }
-    case WM_QUERYDRAGICON: {
-      Guard g(Lock());
-      Window* w = Find(hwnd);
-      return w ? reinterpret_cast<LRESULT>(w->cls->icon) : 0;
-    }
     case WM_SETCURSOR: {
       // The parent has the first say.
       HWND parent = GetAncestor(hwnd, GA_PARENT);
       if (parent && SendMessageW(parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
       return CursorForHit(hwnd, static_cast<short>(LOWORD(static_cast<DWORD_PTR>(lParam))));
     }
-    case WM_MOUSEACTIVATE: return MA_ACTIVATE;
     case WM_SYSCOMMAND: return DefaultSysCommand(hwnd, wParam, lParam);
-    case WM_NCLBUTTONDOWN: {
-      auto hit = static_cast<LRESULT>(wParam);
-      if (hit == HTCAPTION) {
-        SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
-      } else if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT) {
-        SendMessageW(hwnd, WM_SYSCOMMAND, SC_SIZE + static_cast<WPARAM>(hit - HTLEFT + WMSZ_LEFT), lParam);
-      }
+    case WM_NCLBUTTONDOWN:
+      // The caption drags the window; a frame that offers edges starts their SC_SIZE itself.
+      if (static_cast<LRESULT>(wParam) == HTCAPTION) SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
       return 0;
-    }
     case WM_SYSKEYDOWN:
       if (wParam == VK_F4)
         if (HWND top = GetAncestor(hwnd, GA_ROOT)) PostMessageW(top, WM_SYSCOMMAND, SC_CLOSE, 0);
       return 0;
-    case WM_GETFONT: return 0;
-    case WM_GETDLGCODE: return 0;
-    case WM_NOTIFY: return 0;
     default: return 0;
   }
 }

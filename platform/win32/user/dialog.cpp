@@ -31,9 +31,7 @@ SIZE BaseUnits(HFONT font) {
   return s;
 }
 
-bool ReturnsDirectly(UINT msg) {
-  return msg == WM_INITDIALOG || msg == WM_QUERYDRAGICON || (msg >= 0x0132 && msg <= 0x0138);  // WM_CTLCOLOR*
-}
+bool ReturnsDirectly(UINT msg) { return msg == WM_INITDIALOG || msg == WM_QUERYDRAGICON; }
 
 Window* DialogWindow(HWND h) {
   Window* w = Find(h);
@@ -49,17 +47,33 @@ void Command(HWND dlg, int id, HWND ctl) {
   SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(ctl));
 }
 
-HWND FirstTabStop(HWND dlg) { return GetNextDlgTabItem(dlg, nullptr, FALSE); }
+// The next (or previous) shown, enabled tab stop after `control`, wrapping around; the first
+// one for a control that is none.
+HWND NextTabStop(HWND dialog, HWND control, bool previous) {
+  std::vector<HWND> stops;
+  {
+    Guard g(Lock());
+    Window* w = Find(dialog);
+    if (!w) return nullptr;
+    for (HWND c : w->children) {
+      Window* cw = Find(c);
+      if (cw && (cw->style & WS_TABSTOP) && (cw->style & WS_VISIBLE) && !(cw->style & WS_DISABLED)) stops.push_back(c);
+    }
+  }
+  if (stops.empty()) return nullptr;
+  auto it = std::find(stops.begin(), stops.end(), control);
+  if (it == stops.end()) return previous ? stops.back() : stops.front();
+  if (previous) return it == stops.begin() ? stops.back() : *(it - 1);
+  return it + 1 == stops.end() ? stops.front() : *(it + 1);
+}
 
-}  // namespace
+HWND FirstTabStop(HWND dlg) { return NextTabStop(dlg, nullptr, false); }
 
-namespace {
-
-HWND CreateFromTemplate(HINSTANCE instance, const char* text, HWND parent, DLGPROC proc, LPARAM initParam) {
+HWND CreateFromTemplate(HINSTANCE instance, std::string_view text, HWND parent, DLGPROC proc, LPARAM initParam) {
   RegisterBuiltinClasses();
   DialogTemplate t;
   std::string error;
-  if (!ParseDialogTemplate(std::string_view(text, DialogTemplateLength(text)), &t, &error)) {
+  if (!ParseDialogTemplate(text, &t, &error)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -88,15 +102,8 @@ HWND CreateFromTemplate(HINSTANCE instance, const char* text, HWND parent, DLGPR
     x += o.x;
     y += o.y;
   }
-  if (t.style & DS_CENTER) {
-    RECT work;
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    x = work.left + (work.right - work.left - cx) / 2;
-    y = work.top + (work.bottom - work.top - cy) / 2;
-  }
-  LPCWSTR cls = t.className.empty() ? WC_DIALOG : t.className.c_str();
-  HWND dlg = CreateWindowExW(t.exStyle, cls, t.caption.c_str(), t.style & ~WS_VISIBLE, x, y, cx, cy, parent, nullptr,
-                             instance, nullptr);
+  HWND dlg = CreateWindowExW(t.exStyle, WC_DIALOG, t.caption.c_str(), t.style & ~WS_VISIBLE, x, y, cx, cy, parent,
+                             nullptr, instance, nullptr);
   if (!dlg) {
     if (ownsFont) DeleteObject(font);
     return nullptr;
@@ -118,11 +125,10 @@ HWND CreateFromTemplate(HINSTANCE instance, const char* text, HWND parent, DLGPR
     w->dialogFont = font;
     w->ownsDialogFont = ownsFont;
     w->defId = defId;
+    w->dialogProc = proc;
   }
-  SetWindowLongPtrW(dlg, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
-  if (t.style & DS_SETFONT) SendMessageW(dlg, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   for (auto& item : t.items) {
-    HWND c = CreateWindowExW(item.exStyle | WS_EX_NOPARENTNOTIFY, item.className.c_str(), item.text.c_str(),
+    HWND c = CreateWindowExW(0, item.className.c_str(), item.text.c_str(),
                              item.style | WS_CHILD, px(item.x), py(item.y), px(item.cx), py(item.cy), dlg,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)), instance, nullptr);
     if (!c) {
@@ -149,47 +155,26 @@ HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, D
     SetLastError(1814);  // ERROR_RESOURCE_NAME_NOT_FOUND
     return nullptr;
   }
-  // Resources end with a NUL byte, which also ends the template's text.
-  return CreateFromTemplate(instance, reinterpret_cast<const char*>(data.data()), parent, proc, initParam);
+  return CreateFromTemplate(instance, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), parent,
+                            proc, initParam);
 }
 
+// The dialog procedure's answer stands where it handled the message; its result for the others
+// is always 0 here, as the program's dialog procedure sets none.
 LRESULT DefDlgProcW(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto proc = reinterpret_cast<DLGPROC>(GetWindowLongPtrW(dlg, DWLP_DLGPROC));
-  if (proc) {
-    SetWindowLongPtrW(dlg, DWLP_MSGRESULT, 0);
-    INT_PTR r = proc(dlg, msg, wParam, lParam);
-    if (r) return ReturnsDirectly(msg) ? r : GetWindowLongPtrW(dlg, DWLP_MSGRESULT);
+  DLGPROC proc = nullptr;
+  {
+    Guard g(Lock());
+    if (Window* w = DialogWindow(dlg)) proc = w->dialogProc;
   }
+  if (proc)
+    if (INT_PTR r = proc(dlg, msg, wParam, lParam)) return ReturnsDirectly(msg) ? r : 0;
   switch (msg) {
     case WM_CLOSE: Command(dlg, IDCANCEL, GetDlgItem(dlg, IDCANCEL)); return 0;
-    case DM_GETDEFID: {
-      Guard g(Lock());
-      Window* w = DialogWindow(dlg);
-      return w && w->defId ? MAKELPARAM(w->defId, DC_HASDEFID) : 0;
-    }
-    case DM_SETDEFID: {
-      Guard g(Lock());
-      if (Window* w = DialogWindow(dlg)) w->defId = static_cast<int>(wParam);
-      return TRUE;
-    }
-    case WM_SETFONT: {
-      Guard g(Lock());
-      if (Window* w = DialogWindow(dlg); w && w->dialogFont != reinterpret_cast<HFONT>(wParam)) {
-        if (w->ownsDialogFont) DeleteObject(w->dialogFont);
-        w->dialogFont = reinterpret_cast<HFONT>(wParam);
-        w->ownsDialogFont = false;
-      }
-      return 0;
-    }
     case WM_GETFONT: {
       Guard g(Lock());
       Window* w = DialogWindow(dlg);
       return w ? reinterpret_cast<LRESULT>(w->dialogFont) : 0;
-    }
-    case WM_NEXTDLGCTL: {
-      HWND target = lParam ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(dlg, GetFocus(), wParam != 0);
-      if (target) SetFocus(target);
-      return 0;
     }
     case WM_SETFOCUS: {
       HWND last = nullptr;
@@ -235,24 +220,6 @@ int GetDlgCtrlID(HWND hwnd) {
   return w && w->parent ? static_cast<int>(w->id) : 0;
 }
 
-HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
-  std::vector<HWND> stops;
-  {
-    Guard g(Lock());
-    Window* w = Find(dialog);
-    if (!w) return nullptr;
-    for (HWND c : w->children) {
-      Window* cw = Find(c);
-      if (cw && (cw->style & WS_TABSTOP) && (cw->style & WS_VISIBLE) && !(cw->style & WS_DISABLED)) stops.push_back(c);
-    }
-  }
-  if (stops.empty()) return nullptr;
-  auto it = std::find(stops.begin(), stops.end(), control);
-  if (it == stops.end()) return previous ? stops.back() : stops.front();
-  if (previous) return it == stops.begin() ? stops.back() : *(it - 1);
-  return it + 1 == stops.end() ? stops.front() : *(it + 1);
-}
-
 BOOL IsDialogMessageW(HWND dlg, LPMSG msg) {
   if (!msg || !dlg) return FALSE;
   if (msg->hwnd != dlg && !IsChild(dlg, msg->hwnd)) return FALSE;
@@ -261,22 +228,20 @@ BOOL IsDialogMessageW(HWND dlg, LPMSG msg) {
     Guard g(Lock());
     if (Window* w = DialogWindow(dlg)) w->lastFocus = focus;
   }
-  if (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) {
-    LRESULT code = SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
-    bool wantsAll = (code & DLGC_WANTALLKEYS) != 0;
+  if (msg->message == WM_KEYDOWN) {
     UINT key = static_cast<UINT>(msg->wParam);
-    if (msg->message == WM_CHAR) {
-      // The characters of the keys handled below are eaten with them.
-      if (!wantsAll && (key == '\r' || key == 0x1B || (key == '\t' && !(code & DLGC_WANTTAB)))) return TRUE;
-    } else if (!wantsAll && key == VK_RETURN) {
+    if (key == VK_RETURN) {
       HWND ctl = nullptr;
       int id;
       if (focus && IsChild(dlg, focus) && IsPushButton(focus)) {
         ctl = focus;
         id = GetDlgCtrlID(focus);
       } else {
-        LRESULT def = SendMessageW(dlg, DM_GETDEFID, 0, 0);
-        id = HIWORD(static_cast<DWORD_PTR>(def)) == DC_HASDEFID ? LOWORD(static_cast<DWORD_PTR>(def)) : IDOK;
+        {
+          Guard g(Lock());
+          Window* w = DialogWindow(dlg);
+          id = w && w->defId ? w->defId : IDOK;
+        }
         ctl = GetDlgItem(dlg, id);
       }
       // A hidden or disabled default button cannot be pressed from the keyboard either: the
@@ -284,13 +249,15 @@ BOOL IsDialogMessageW(HWND dlg, LPMSG msg) {
       if (ctl && (!IsWindowVisible(ctl) || !IsWindowEnabled(ctl))) return TRUE;
       Command(dlg, id, ctl);
       return TRUE;
-    } else if (!wantsAll && key == VK_ESCAPE) {
+    }
+    if (key == VK_ESCAPE) {
       HWND ctl = GetDlgItem(dlg, IDCANCEL);
       if (ctl && !IsWindowEnabled(ctl)) return TRUE;
       Command(dlg, IDCANCEL, ctl);
       return TRUE;
-    } else if (key == VK_TAB && !(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
-      if (HWND next = GetNextDlgTabItem(dlg, focus, GetKeyState(VK_SHIFT) < 0)) SetFocus(next);
+    }
+    if (key == VK_TAB) {
+      if (HWND next = NextTabStop(dlg, focus, GetKeyState(VK_SHIFT) < 0)) SetFocus(next);
       return TRUE;
     }
   }

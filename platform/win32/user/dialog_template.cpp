@@ -1,38 +1,22 @@
 #include "platform/win32/user/dialog_template.h"
 
 #include <cctype>
-#include <cstring>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "codec/utf.h"
-#include "platform/win32/user/commctrl.h"
 #include "platform/win32/user/user.h"
 
 namespace bp::user {
 namespace {
 
+// The style names the program's templates use.
 const std::unordered_map<std::string, DWORD>& StyleNames() {
   static const auto* names = new std::unordered_map<std::string, DWORD>{
-      {"WS_OVERLAPPED", WS_OVERLAPPED}, {"WS_POPUP", WS_POPUP}, {"WS_CHILD", WS_CHILD},
-      {"WS_MINIMIZE", WS_MINIMIZE}, {"WS_VISIBLE", WS_VISIBLE}, {"WS_DISABLED", WS_DISABLED},
-      {"WS_CLIPSIBLINGS", WS_CLIPSIBLINGS}, {"WS_CLIPCHILDREN", WS_CLIPCHILDREN}, {"WS_MAXIMIZE", WS_MAXIMIZE},
-      {"WS_CAPTION", WS_CAPTION}, {"WS_BORDER", WS_BORDER}, {"WS_DLGFRAME", WS_DLGFRAME},
-      {"WS_VSCROLL", WS_VSCROLL}, {"WS_HSCROLL", WS_HSCROLL}, {"WS_SYSMENU", WS_SYSMENU},
-      {"WS_THICKFRAME", WS_THICKFRAME}, {"WS_GROUP", WS_GROUP}, {"WS_TABSTOP", WS_TABSTOP},
-      {"WS_MINIMIZEBOX", WS_MINIMIZEBOX}, {"WS_MAXIMIZEBOX", WS_MAXIMIZEBOX},
-      {"WS_OVERLAPPEDWINDOW", WS_OVERLAPPEDWINDOW}, {"WS_POPUPWINDOW", WS_POPUPWINDOW},
-      {"WS_EX_DLGMODALFRAME", WS_EX_DLGMODALFRAME}, {"WS_EX_NOPARENTNOTIFY", WS_EX_NOPARENTNOTIFY},
-      {"WS_EX_TOPMOST", WS_EX_TOPMOST}, {"WS_EX_TRANSPARENT", WS_EX_TRANSPARENT},
-      {"WS_EX_TOOLWINDOW", WS_EX_TOOLWINDOW}, {"WS_EX_WINDOWEDGE", WS_EX_WINDOWEDGE},
-      {"WS_EX_CLIENTEDGE", WS_EX_CLIENTEDGE}, {"WS_EX_CONTROLPARENT", WS_EX_CONTROLPARENT},
-      {"WS_EX_STATICEDGE", WS_EX_STATICEDGE}, {"WS_EX_APPWINDOW", WS_EX_APPWINDOW},
-      {"DS_ABSALIGN", DS_ABSALIGN}, {"DS_SYSMODAL", DS_SYSMODAL}, {"DS_SETFONT", DS_SETFONT},
-      {"DS_MODALFRAME", DS_MODALFRAME}, {"DS_NOIDLEMSG", DS_NOIDLEMSG}, {"DS_SETFOREGROUND", DS_SETFOREGROUND},
-      {"DS_FIXEDSYS", DS_FIXEDSYS}, {"DS_CENTER", DS_CENTER}, {"DS_SHELLFONT", DS_SHELLFONT},
-      {"BS_PUSHBUTTON", BS_PUSHBUTTON}, {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON}, {"BS_OWNERDRAW", BS_OWNERDRAW},
-      {"BS_NOTIFY", BS_NOTIFY}, {"SS_LEFT", SS_LEFT}, {"SS_CENTER", SS_CENTER}, {"SS_RIGHT", SS_RIGHT},
-      {"SS_NOTIFY", SS_NOTIFY}, {"SS_NOPREFIX", SS_NOPREFIX}, {"SS_CENTERIMAGE", SS_CENTERIMAGE},
-      {"SS_ENDELLIPSIS", SS_ENDELLIPSIS}, {"SS_PATHELLIPSIS", SS_PATHELLIPSIS}, {"TTS_ALWAYSTIP", TTS_ALWAYSTIP},
+      {"WS_POPUP", WS_POPUP}, {"WS_VISIBLE", WS_VISIBLE}, {"WS_CAPTION", WS_CAPTION}, {"WS_BORDER", WS_BORDER},
+      {"WS_SYSMENU", WS_SYSMENU}, {"WS_GROUP", WS_GROUP}, {"WS_TABSTOP", WS_TABSTOP},
+      {"WS_EX_APPWINDOW", WS_EX_APPWINDOW}, {"DS_SETFONT", DS_SETFONT}, {"DS_MODALFRAME", DS_MODALFRAME},
+      {"DS_FIXEDSYS", DS_FIXEDSYS}, {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON}, {"SS_LEFT", SS_LEFT},
   };
   return *names;
 }
@@ -68,7 +52,7 @@ class Line {
     *out = bp::codec::ToUtf16(raw);  // a malformed piece becomes U+FFFD
     return true;
   }
-  bool Number(long long* out) {
+  bool Int(int* out) {
     Skip();
     std::size_t b = m_i;
     if (m_i < m_s.size() && (m_s[m_i] == '-' || m_s[m_i] == '+')) ++m_i;
@@ -76,34 +60,22 @@ class Line {
     std::string t(m_s.substr(b, m_i - b));
     if (t.empty()) return false;
     char* end = nullptr;
-    *out = std::strtoll(t.c_str(), &end, 0);
+    *out = static_cast<int>(std::strtol(t.c_str(), &end, 10));
     return end && *end == 0;
   }
-  bool Int(int* out) {
-    long long v;
-    if (!Number(&v)) return false;
-    *out = static_cast<int>(v);
-    return true;
-  }
-  // NAME | NAME | 0x10 ...
+  // NAME | NAME ...
   bool Style(DWORD* out, std::string* bad) {
     DWORD v = 0;
     for (;;) {
       Skip();
       if (m_i >= m_s.size()) return false;
-      if (std::isdigit(static_cast<unsigned char>(m_s[m_i]))) {
-        long long n;
-        if (!Number(&n)) return false;
-        v |= static_cast<DWORD>(n);
-      } else {
-        std::string w = Word();
-        auto it = StyleNames().find(w);
-        if (it == StyleNames().end()) {
-          *bad = w.empty() ? std::string(m_s.substr(m_i, 1)) : w;
-          return false;
-        }
-        v |= it->second;
+      std::string w = Word();
+      auto it = StyleNames().find(w);
+      if (it == StyleNames().end()) {
+        *bad = w.empty() ? std::string(m_s.substr(m_i, 1)) : w;
+        return false;
       }
+      v |= it->second;
       while (m_i < m_s.size() && (m_s[m_i] == ' ' || m_s[m_i] == '\t')) ++m_i;
       if (m_i < m_s.size() && m_s[m_i] == '|') {
         ++m_i;
@@ -127,20 +99,6 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-std::size_t DialogTemplateLength(const char* p) {
-  std::size_t i = 0;
-  bool inBody = false;
-  while (p[i]) {
-    std::size_t b = i;
-    while (p[i] && p[i] != '\n') ++i;
-    std::string_view line = Trim(std::string_view(p + b, i - b));
-    if (p[i] == '\n') ++i;
-    if (line == "BEGIN") inBody = true;
-    else if (line == "END" && inBody) return i;
-  }
-  return i;
-}
-
 bool ParseDialogTemplate(std::string_view text, DialogTemplate* out, std::string* error) {
   *out = DialogTemplate{};
   auto fail = [&](int lineNo, const std::string& why) {
@@ -148,7 +106,6 @@ bool ParseDialogTemplate(std::string_view text, DialogTemplate* out, std::string
     return false;
   };
   if (auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
-  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   enum { kHeader, kOptions, kBody, kDone } state = kHeader;
   int lineNo = 0;
   std::size_t pos = 0;
@@ -158,7 +115,7 @@ bool ParseDialogTemplate(std::string_view text, DialogTemplate* out, std::string
     pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
     ++lineNo;
     std::string_view s = Trim(raw);
-    if (s.empty() || s[0] == '#' || s.substr(0, 2) == "//") continue;
+    if (s.empty() || s[0] == '#') continue;
     Line line(s);
     std::string key = line.Word();
     std::string bad;
@@ -174,8 +131,6 @@ bool ParseDialogTemplate(std::string_view text, DialogTemplate* out, std::string
         if (!line.Style(&out->exStyle, &bad)) return fail(lineNo, "unknown style " + bad);
       } else if (key == "CAPTION") {
         if (!line.String(&out->caption)) return fail(lineNo, "CAPTION wants a string");
-      } else if (key == "CLASS") {
-        if (!line.String(&out->className)) return fail(lineNo, "CLASS wants a string");
       } else if (key == "FONT") {
         if (!line.Int(&out->pointSize) || !line.String(&out->fontFace)) return fail(lineNo, "FONT wants size, \"face\"");
       } else if (key == "BEGIN") {
@@ -195,7 +150,6 @@ bool ParseDialogTemplate(std::string_view text, DialogTemplate* out, std::string
           !line.Int(&item.cy))
         return fail(lineNo, bad.empty() ? "CONTROL wants \"text\", id, \"class\", style, x, y, cx, cy"
                                         : "unknown style " + bad);
-      if (!line.AtEnd() && !line.Style(&item.exStyle, &bad)) return fail(lineNo, "unknown style " + bad);
       if (!line.AtEnd()) return fail(lineNo, "unexpected text after CONTROL");
       item.style |= WS_CHILD;
       out->items.push_back(std::move(item));

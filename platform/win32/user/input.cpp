@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/thread.h"
 #include "platform/win32/user/backend.h"
 #include "platform/win32/user/commctrl.h"
 #include "platform/win32/user/input_internal.h"
-#include "platform/win32/user/paint_internal.h"
 
 namespace bp::user {
 namespace {
 
 constexpr int kDoubleClickDistance = 4;
+constexpr std::uint64_t kDoubleClickTime = 500;
 constexpr int kHoverDistance = 4;
 
 ThreadQueue* CaptureQueue() {
@@ -26,13 +27,7 @@ WPARAM CurrentKeyFlags() {
   WPARAM f = 0;
   if (in.keys[VK_LBUTTON]) f |= MK_LBUTTON;
   if (in.keys[VK_RBUTTON]) f |= MK_RBUTTON;
-  if (in.keys[VK_SHIFT]) f |= MK_SHIFT;
-  if (in.keys[VK_CONTROL]) f |= MK_CONTROL;
   return f;
-}
-
-bool Contains(const Window* w, POINT local) {
-  return local.x >= w->rect.left && local.x < w->rect.right && local.y >= w->rect.top && local.y < w->rect.bottom;
 }
 
 // The deepest shown, enabled window under a point of a top-level window. Lock held.
@@ -44,7 +39,7 @@ HWND Descend(Window* top, POINT screen) {
     Window* next = nullptr;
     for (HWND h : cur->children) {
       Window* c = Find(h);
-      if (c && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED) && Contains(c, local)) {
+      if (c && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED) && PtInRect(&c->rect, local)) {
         next = c;
         break;
       }
@@ -84,7 +79,6 @@ void Push(std::vector<MSG>& out, HWND h, UINT msg, WPARAM w, LPARAM l, POINT pt)
   m.message = msg;
   m.wParam = w;
   m.lParam = l;
-  m.time = static_cast<DWORD>(Now());
   m.pt = pt;
   out.push_back(m);
 }
@@ -127,8 +121,8 @@ void CookPointer(Guard& g, ThreadQueue* q, const InputEvent& e, std::vector<MSG>
   LPARAM clientPos = MAKELPARAM(e.screen.x - o.x, e.screen.y - o.y);
   LPARAM screenPos = MAKELPARAM(e.screen.x, e.screen.y);
   if (e.kind == InputEvent::kMove) {
+    // Nothing here follows the pointer over a frame's edges and caption: no WM_NCMOUSEMOVE.
     if (client) Push(out, target, WM_MOUSEMOVE, e.keyFlags, clientPos, e.screen);
-    else Push(out, target, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), screenPos, e.screen);
     return;
   }
   bool down = e.kind == InputEvent::kButtonDown;
@@ -138,7 +132,7 @@ void CookPointer(Guard& g, ThreadQueue* q, const InputEvent& e, std::vector<MSG>
     std::uint64_t now = Now();
     bool wantsDbl = !client || (w->cls->style & CS_DBLCLKS);
     dbl = wantsDbl && q->lastClickWindow == target && q->lastClickMessage == plain &&
-          now - q->lastClickTime <= GetDoubleClickTime() &&
+          now - q->lastClickTime <= kDoubleClickTime &&
           std::abs(e.screen.x - q->lastClickPoint.x) <= kDoubleClickDistance &&
           std::abs(e.screen.y - q->lastClickPoint.y) <= kDoubleClickDistance;
     if (dbl) {
@@ -150,13 +144,7 @@ void CookPointer(Guard& g, ThreadQueue* q, const InputEvent& e, std::vector<MSG>
       q->lastClickPoint = e.screen;
     }
     // A click brings its top-level window forward.
-    if (Window* top = TopLevelOf(w); top && Input().foreground != top->hwnd && !(top->exStyle & WS_EX_NOACTIVATE)) {
-      HWND th = top->hwnd;
-      g.unlock();
-      SetActiveWindow(th);
-      g.lock();
-      if (!Find(target)) return;
-    }
+    if (Window* top = TopLevelOf(w); top && !(top->exStyle & WS_EX_NOACTIVATE)) Activate(top);
   }
   UINT m = ButtonMessage(e.button, down, dbl, client);
   if (client) Push(out, target, m, e.keyFlags, clientPos, e.screen);
@@ -165,12 +153,7 @@ void CookPointer(Guard& g, ThreadQueue* q, const InputEvent& e, std::vector<MSG>
 
 void CookKey(ThreadQueue* q, const InputEvent& e, std::vector<MSG>& out) {
   HWND target = q->focus && Find(q->focus) ? q->focus : (q->active && Find(q->active) ? q->active : nullptr);
-  if (!target && e.target && Find(e.target)) target = e.target;
   if (!target) return;
-  if (e.kind == InputEvent::kChar) {
-    Push(out, target, WM_CHAR, e.key, 1, Input().pointer);
-    return;
-  }
   bool down = e.kind == InputEvent::kKeyDown;
   // With Alt held (and for Alt itself) keys are system keys, as F4 to close needs.
   bool sys = e.alt || e.key == VK_MENU;
@@ -201,7 +184,6 @@ void PostPointer(const InputEvent& e) {
   }
   InputEvent ev = e;
   ev.keyFlags = CurrentKeyFlags();
-  ev.alt = in.keys[VK_MENU];
   ThreadQueue* target = CaptureQueue();
   auto pressed = in.pressQueue.lock();
   if (!target && pressed && pressed->alive) target = pressed.get();
@@ -234,8 +216,8 @@ Window* TopLevelAtLocked(POINT p) {
     Window* w = Find(h);
     if (!w || !(w->style & WS_VISIBLE) || w->iconic) continue;
     if (w->exStyle & WS_EX_TRANSPARENT) continue;
-    if (p.x < w->rect.left || p.x >= w->rect.right || p.y < w->rect.top || p.y >= w->rect.bottom) continue;
-    if (w->region && !RegionContains(w->region, p.x - w->rect.left, p.y - w->rect.top)) continue;
+    if (!PtInRect(&w->rect, p)) continue;
+    if (w->region && !PtInRegion(w->region, p.x - w->rect.left, p.y - w->rect.top)) continue;
     return w;
   }
   return nullptr;
@@ -245,10 +227,8 @@ void CookFrontInput(Guard& g, ThreadQueue* q) {
   InputEvent e = q->posted.front().input;
   q->posted.pop_front();
   std::vector<MSG> out;
-  if (e.kind == InputEvent::kMove || e.kind == InputEvent::kButtonDown || e.kind == InputEvent::kButtonUp)
-    CookPointer(g, q, e, out);
-  else
-    CookKey(q, e, out);
+  if (e.kind == InputEvent::kKeyDown || e.kind == InputEvent::kKeyUp) CookKey(q, e, out);
+  else CookPointer(g, q, e, out);
   for (auto it = out.rbegin(); it != out.rend(); ++it) {
     QueueItem item;
     item.msg = *it;
@@ -277,18 +257,7 @@ void InputKey(UINT vk, bool down) {
   InputEvent e;
   e.kind = down ? InputEvent::kKeyDown : InputEvent::kKeyUp;
   e.key = vk;
-  e.target = Input().foreground;
   e.alt = Input().keys[VK_MENU];
-  e.keyFlags = CurrentKeyFlags();
-  if (ThreadQueue* q = KeyQueue()) EnqueueInput(q, e);
-}
-
-void InputChar(WCHAR ch) {
-  Guard g(Lock());
-  InputEvent e;
-  e.kind = InputEvent::kChar;
-  e.key = ch;
-  e.target = Input().foreground;
   if (ThreadQueue* q = KeyQueue()) EnqueueInput(q, e);
 }
 
@@ -299,6 +268,11 @@ LRESULT HitTestAt(HWND topLevel, POINT screen) {
   LRESULT hit = HTNOWHERE;
   HitWindow(g, top, screen, &hit);
   return hit;
+}
+
+void Activate(Window* w) {
+  w->queue->active = w->hwnd;
+  Input().foreground = w->hwnd;
 }
 
 HCURSOR CurrentCursor() {
@@ -348,19 +322,17 @@ HWND GetCapture() {
 HWND SetFocus(HWND hwnd) {
   auto q = CurrentQueue();
   HWND old;
-  HWND top = nullptr;
   {
     Guard g(Lock());
     old = q->focus;
     if (hwnd) {
       Window* w = Find(hwnd);
       if (!w || w->queue != q || (w->style & WS_DISABLED)) return nullptr;
-      if (Window* t = TopLevelOf(w)) top = t->hwnd;
+      if (Window* t = TopLevelOf(w)) Activate(t);
     }
     if (old == hwnd) return old;
     q->focus = hwnd;
   }
-  if (top && top != GetActiveWindow()) SetActiveWindow(top);
   if (old) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
   if (hwnd) SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   return old;
@@ -370,31 +342,6 @@ HWND GetFocus() {
   auto q = CurrentQueue();
   Guard g(Lock());
   return q->focus && Find(q->focus) ? q->focus : nullptr;
-}
-
-HWND GetActiveWindow() {
-  auto q = CurrentQueue();
-  Guard g(Lock());
-  return q->active && Find(q->active) ? q->active : nullptr;
-}
-
-HWND SetActiveWindow(HWND hwnd) {
-  auto q = CurrentQueue();
-  HWND old;
-  {
-    Guard g(Lock());
-    Window* w = Find(hwnd);
-    if (!w || w->queue != q) return nullptr;
-    Window* top = TopLevelOf(w);
-    hwnd = top->hwnd;
-    old = q->active;
-    q->active = hwnd;
-    Input().foreground = hwnd;
-    if (old == hwnd) return old;
-  }
-  if (old && IsWindow(old)) SendMessageW(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
-  SendMessageW(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
-  return old;
 }
 
 HWND GetForegroundWindow() {
@@ -419,22 +366,8 @@ BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT tme) {
   auto q = CurrentQueue();
   Guard g(Lock());
   MouseTrack& t = q->track;
-  if (tme->dwFlags & TME_QUERY) {
-    tme->dwFlags = (t.leave ? TME_LEAVE : 0) | (t.hover ? TME_HOVER : 0);
-    tme->hwndTrack = t.hwnd;
-    tme->dwHoverTime = t.hoverTime;
-    return TRUE;
-  }
   Window* w = Find(tme->hwndTrack);
   if (!w || w->queue != q) return FALSE;
-  if (tme->dwFlags & TME_CANCEL) {
-    if (t.hwnd == tme->hwndTrack) {
-      if (tme->dwFlags & TME_LEAVE) t.leave = false;
-      if (tme->dwFlags & TME_HOVER) t.hover = false;
-      if (!t.leave && !t.hover) t = MouseTrack{};
-    }
-    return TRUE;
-  }
   if (q->lastPointerWindow != tme->hwndTrack) {
     // The pointer is elsewhere already: the leave comes at once.
     if (tme->dwFlags & TME_LEAVE) {
@@ -450,7 +383,7 @@ BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT tme) {
   if (tme->dwFlags & TME_LEAVE) t.leave = true;
   if (tme->dwFlags & TME_HOVER) {
     t.hover = true;
-    t.hoverTime = tme->dwHoverTime == HOVER_DEFAULT ? 400 : tme->dwHoverTime;
+    t.hoverTime = tme->dwHoverTime;
     t.hoverStart = Now();
     t.hoverOrigin = Input().pointer;
   }

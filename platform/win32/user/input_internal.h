@@ -15,4 +15,6 @@ struct InputState {
 InputState& Input();
 // The topmost shown top-level window at a screen point, tooltips excluded. Lock held.
 Window* TopLevelAtLocked(POINT screen);
+// Makes a top-level window the active one of its thread and the one keys go to. Lock held.
+void Activate(Window* top);
 }  // namespace bp::user

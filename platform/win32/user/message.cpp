@@ -17,26 +17,14 @@ void IdleChanged() { IdleSignal().notify_all(); }
 
 namespace {
 
-thread_local int t_inSend = 0;
-
-bool Matches(const MSG& m, HWND filter, UINT lo, UINT hi) {
-  if (filter == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1))) {
-    if (m.hwnd) return false;
-  } else if (filter && m.hwnd != filter) {
-    return false;
-  }
-  if (lo == 0 && hi == 0) return true;
-  return m.message >= lo && m.message <= hi;
-}
+bool InRange(UINT msg, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (msg >= lo && msg <= hi); }
 
 // Handles one message sent from another thread. Lock held on entry and exit.
 void ServeOne(Guard& g, ThreadQueue* q) {
   auto s = q->sent.front();
   q->sent.pop_front();
   g.unlock();
-  ++t_inSend;
   LRESULT r = CallProc(s->hwnd, s->msg, s->wParam, s->lParam);
-  --t_inSend;
   g.lock();
   s->result = r;
   s->done = true;
@@ -90,8 +78,9 @@ LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return proc ? proc(hwnd, msg, wParam, lParam) : 0;
 }
 
-// The message retrieval of GetMessageW and PeekMessageW.
-bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags, bool wait) {
+// The message retrieval of GetMessageW and PeekMessageW. The program reads its whole queue, so
+// there is no window filter; a message range serves a loop that looks for one message.
+bool Retrieve(MSG* out, UINT lo, UINT hi, UINT flags, bool wait) {
   auto qp = CurrentQueue();
   ThreadQueue* q = qp.get();
   bool remove = (flags & PM_REMOVE) != 0;
@@ -128,27 +117,26 @@ bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags, bool wait) {
         restart = true;
         break;
       }
-      if (!Matches(it->msg, filter, lo, hi)) continue;
+      if (!InRange(it->msg.message, lo, hi)) continue;
       *out = it->msg;
       if (remove) q->posted.erase(it);
       return true;
     }
     if (restart) continue;
-    if (q->quit && ((lo == 0 && hi == 0) || (WM_QUIT >= lo && WM_QUIT <= hi))) {
+    if (q->quit && InRange(WM_QUIT, lo, hi)) {
       *out = MSG{};
       out->message = WM_QUIT;
       out->wParam = static_cast<WPARAM>(q->quitCode);
       if (remove) q->quit = false;
       return true;
     }
-    bool paintWanted = (lo == 0 && hi == 0) || (WM_PAINT >= lo && WM_PAINT <= hi);
-    if (paintWanted && TakePaintMessage(g, q, filter, out)) return true;
+    if (InRange(WM_PAINT, lo, hi) && TakePaintMessage(q, out)) return true;
     PresentPending(g, q);
     if (!q->sent.empty() || !q->posted.empty()) continue;
     CheckHover(q);
     if (!q->posted.empty()) continue;
-    if ((lo == 0 && hi == 0) || (WM_TIMER >= lo && WM_TIMER <= hi)) {
-      if (TakeTimerMessage(g, q, filter, remove, out)) return true;
+    if (InRange(WM_TIMER, lo, hi)) {
+      if (TakeTimerMessage(q, remove, out)) return true;
       if (!q->sent.empty() || !q->posted.empty()) continue;
     }
     if (!wait) return false;
@@ -161,7 +149,6 @@ bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags, bool wait) {
 using namespace bp::user;
 
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!hwnd) return PostThreadMessageW(GetCurrentThreadId(), msg, wParam, lParam);
   Guard g(Lock());
   Window* w = Find(hwnd);
   if (!w) {
@@ -174,7 +161,6 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   m.message = msg;
   m.wParam = wParam;
   m.lParam = lParam;
-  m.time = static_cast<DWORD>(Now());
   Enqueue(w->queue.get(), m);
   return TRUE;
 }
@@ -191,7 +177,6 @@ BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) 
   m.message = msg;
   m.wParam = wParam;
   m.lParam = lParam;
-  m.time = static_cast<DWORD>(Now());
   Enqueue(q.get(), m);
   return TRUE;
 }
@@ -232,19 +217,22 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
-  if (!msg) return -1;
-  if (hwnd && hwnd != reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1)) && !IsWindow(hwnd)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  if (!msg || hwnd) {
+    SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
-  Retrieve(msg, hwnd, filterMin, filterMax, PM_REMOVE, true);
+  Retrieve(msg, filterMin, filterMax, PM_REMOVE, true);
   return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
 BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
   MSG local;
   if (!msg) msg = &local;
-  return Retrieve(msg, hwnd, filterMin, filterMax, removeFlags, false) ? TRUE : FALSE;
+  if (hwnd) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return Retrieve(msg, filterMin, filterMax, removeFlags, false) ? TRUE : FALSE;
 }
 
 BOOL WaitMessage() {
@@ -255,36 +243,12 @@ BOOL WaitMessage() {
   return TRUE;
 }
 
-BOOL TranslateMessage(const MSG* msg) {
-  // Key-down messages make WM_CHAR for the printable keys the dialogs use.
-  if (!msg || msg->message != WM_KEYDOWN) return FALSE;
-  UINT vk = static_cast<UINT>(msg->wParam);
-  WCHAR ch = 0;
-  if (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_SPACE || vk == VK_TAB || vk == VK_BACK)
-    ch = static_cast<WCHAR>(vk);
-  else if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z'))
-    ch = static_cast<WCHAR>(vk >= 'A' ? vk - 'A' + 'a' : vk);
-  if (!ch) return FALSE;
-  Guard g(Lock());
-  Window* w = Find(msg->hwnd);
-  if (!w) return FALSE;
-  MSG m = *msg;
-  m.message = WM_CHAR;
-  m.wParam = ch;
-  QueueItem item;
-  item.msg = m;
-  w->queue->posted.push_front(item);
-  return TRUE;
-}
+// Nothing here reads typed characters (the dialogs act on key-down messages), so no WM_CHAR is
+// made from the keys.
+BOOL TranslateMessage(const MSG*) { return FALSE; }
 
 LRESULT DispatchMessageW(const MSG* msg) {
-  if (!msg) return 0;
-  if (msg->message == WM_TIMER && msg->lParam) {
-    auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
-    proc(msg->hwnd, WM_TIMER, msg->wParam, static_cast<DWORD>(Now()));
-    return 0;
-  }
-  if (!msg->hwnd) return 0;
+  if (!msg || !msg->hwnd) return 0;
   return CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 

@@ -58,17 +58,8 @@ bool WaitAllIdle(int timeoutMs) {
 }
 
 void NativeMoved(HWND top, POINT p) {
-  {
-    Guard g(Lock());
-    Window* w = Find(top);
-    if (!w || (w->rect.left == p.x && w->rect.top == p.y)) return;
-    int dx = p.x - w->rect.left, dy = p.y - w->rect.top;
-    w->rect.left += dx;
-    w->rect.right += dx;
-    w->rect.top += dy;
-    w->rect.bottom += dy;
-  }
-  SendMessageW(top, WM_MOVE, 0, MAKELPARAM(p.x, p.y));
+  Guard g(Lock());
+  if (Window* w = Find(top)) OffsetRect(&w->rect, p.x - w->rect.left, p.y - w->rect.top);
 }
 
 void NativeResized(HWND top, int width, int height) {

@@ -47,12 +47,12 @@ POINT SurfaceOrigin(Window* w) {
   return o;
 }
 
-Window* FirstDirty(Window* w, HWND filter) {
+Window* FirstDirty(Window* w) {
   if (!(w->style & WS_VISIBLE)) return nullptr;
-  if (w->dirty && (!filter || filter == w->hwnd)) return w;
+  if (w->dirty) return w;
   for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
     if (Window* c = Find(*it))
-      if (Window* d = FirstDirty(c, filter)) return d;
+      if (Window* d = FirstDirty(c)) return d;
   return nullptr;
 }
 
@@ -97,7 +97,6 @@ void InvalidateTree(Window* w, const RECT* rect, bool erase) {
   w->dirty = true;
   w->erase = w->erase || erase;
   Wake(w->queue.get());
-  if (w->style & WS_CLIPCHILDREN) return;
   for (HWND h : w->children) {
     Window* c = Find(h);
     if (!c) continue;
@@ -114,13 +113,11 @@ void InvalidateUnder(Window* w) {
   InvalidateTree(p, &r, true);
 }
 
-bool RegionContains(HRGN region, int x, int y) { return PtInRegion(region, x, y) != FALSE; }
-
-bool TakePaintMessage(Guard&, ThreadQueue* q, HWND filter, MSG* out) {
+bool TakePaintMessage(ThreadQueue* q, MSG* out) {
   for (HWND h : TopLevels()) {
     Window* top = Find(h);
     if (!top || top->queue.get() != q) continue;
-    if (Window* d = FirstDirty(top, filter)) {
+    if (Window* d = FirstDirty(top)) {
       *out = MSG{};
       out->hwnd = d->hwnd;
       out->message = WM_PAINT;
@@ -161,11 +158,6 @@ using namespace bp::user;
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   Guard g(Lock());
-  if (!hwnd) {
-    for (HWND h : TopLevels())
-      if (Window* w = Find(h)) InvalidateTree(w, nullptr, erase);
-    return TRUE;
-  }
   Window* w = Find(hwnd);
   if (!w) return FALSE;
   InvalidateTree(w, rect, erase != FALSE);
@@ -225,29 +217,4 @@ int ReleaseDC(HWND, HDC dc) {
   }
   bp::gdi::DestroySurfaceDC(dc);
   return 1;
-}
-
-BOOL UpdateWindow(HWND hwnd) {
-  // Paints the window and then its children at once, without waiting for the queue.
-  for (;;) {
-    HWND next = nullptr;
-    {
-      Guard g(Lock());
-      Window* w = Find(hwnd);
-      if (!w) return FALSE;
-      std::function<Window*(Window*)> first = [&](Window* x) -> Window* {
-        if (!(x->style & WS_VISIBLE)) return nullptr;
-        if (x->dirty) return x;
-        for (auto it = x->children.rbegin(); it != x->children.rend(); ++it)
-          if (Window* c = Find(*it))
-            if (Window* d = first(c)) return d;
-        return nullptr;
-      };
-      if (Window* d = first(w)) next = d->hwnd;
-    }
-    if (!next) return TRUE;
-    SendMessageW(next, WM_PAINT, 0, 0);
-    Guard g(Lock());
-    if (Window* d = Find(next); d && d->dirty) return TRUE;  // a window that does not paint
-  }
 }

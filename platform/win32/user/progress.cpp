@@ -24,8 +24,7 @@ LRESULT SetRange(HWND h, ProgressData* d, int low, int high) {
   LRESULT old = MAKELPARAM(d->low, d->high);
   d->low = low;
   d->high = high;
-  int pos = d->Clamp(d->pos);
-  if (pos != d->pos) d->pos = pos;
+  d->pos = d->Clamp(d->pos);
   InvalidateRect(h, nullptr, FALSE);
   return old;
 }

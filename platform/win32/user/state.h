@@ -23,8 +23,6 @@ struct WndClass {
   ATOM atom = 0;
   UINT style = 0;
   WNDPROC proc = nullptr;
-  int cbWndExtra = 0;
-  HICON icon = nullptr, iconSmall = nullptr;
   HCURSOR cursor = nullptr;
   HBRUSH background = nullptr;
 };
@@ -38,14 +36,13 @@ struct ThreadQueue;
 
 // Raw pointer or key input, turned into window messages on the receiving thread.
 struct InputEvent {
-  enum Kind { kMove, kButtonDown, kButtonUp, kKeyDown, kKeyUp, kChar } kind = kMove;
+  enum Kind { kMove, kButtonDown, kButtonUp, kKeyDown, kKeyUp } kind = kMove;
   POINT screen;     // pointer events
   int button = 0;   // 0 left, 1 right, 2 middle
-  UINT key = 0;     // virtual key or character
+  UINT key = 0;     // virtual key
   DWORD time = 0;
-  HWND target = nullptr;  // key events: the window that had the focus, else null
-  WPARAM keyFlags = 0;    // MK_* as they were when the event happened
-  bool alt = false;       // Alt held when the event happened
+  WPARAM keyFlags = 0;  // pointer events: MK_* as they were when the event happened
+  bool alt = false;     // key events: Alt held when the event happened
 };
 
 struct QueueItem {
@@ -68,7 +65,6 @@ struct Timer {
   HWND hwnd = nullptr;
   UINT_PTR id = 0;
   UINT elapse = 0;
-  TIMERPROC proc = nullptr;
   std::uint64_t due = 0;
 };
 
@@ -114,9 +110,7 @@ struct Window {
   RECT rect;                   // in the parent's client coordinates; screen for top-level windows
   std::u16string text;
   std::u16string desktopTitle;  // shown by the desktop while `text` is empty
-  LONG_PTR userData = 0, id = 0;
-  HINSTANCE instance = nullptr;
-  std::vector<unsigned char> extra;
+  LONG_PTR id = 0;
   HICON iconBig = nullptr, iconSmall = nullptr;
   bool dirty = false, erase = false;
   RECT update;  // client coordinates
@@ -128,6 +122,7 @@ struct Window {
   std::unique_ptr<ControlData> control;
   // dialogs
   bool isDialog = false;
+  DLGPROC dialogProc = nullptr;
   HFONT dialogFont = nullptr;
   bool ownsDialogFont = false;
   int defId = 0;
@@ -167,9 +162,9 @@ void ForgetThreadWindows(ThreadQueue* q);
 std::uint64_t Now();
 // Hooks the message retrieval runs, so paint, input and timers live in their own units.
 // Each is called with the lock held and may unlock it.
-bool TakePaintMessage(Guard& g, ThreadQueue* q, HWND filter, MSG* out);  // a WM_PAINT due
-void PresentPending(Guard& g, ThreadQueue* q);                           // frames drawn since
-bool TakeTimerMessage(Guard& g, ThreadQueue* q, HWND filter, bool remove, MSG* out);
+bool TakePaintMessage(ThreadQueue* q, MSG* out);  // a WM_PAINT due
+void PresentPending(Guard& g, ThreadQueue* q);   // frames drawn since
+bool TakeTimerMessage(ThreadQueue* q, bool remove, MSG* out);
 std::uint64_t NextDeadline(ThreadQueue* q);  // timers and hover; UINT64_MAX when none
 void CheckHover(ThreadQueue* q);             // posts WM_MOUSEHOVER when due
 // True while the backend itself changes a window (so it is not told its own change).

@@ -59,7 +59,6 @@ LRESULT DefaultSysCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
   switch (cmd) {
     case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
     case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
-    case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
     case SC_MOVE: TrackFrame(hwnd, 0, start); break;
     case SC_SIZE: {
       WPARAM edge = command & 0xF;

@@ -10,12 +10,10 @@
 namespace bp::user {
 namespace {
 // System cursors are fixed tokens; a backend maps them to real ones through SystemCursorId.
-constexpr int kCursorIds[] = {32512, 32513, 32514, 32515, 32642, 32643, 32644, 32645, 32646, 32648, 32649};
 struct CursorToken {
   int id;
 };
-CursorToken g_cursors[std::size(kCursorIds)] = {{32512}, {32513}, {32514}, {32515}, {32642}, {32643},
-                                                 {32644}, {32645}, {32646}, {32648}, {32649}};
+CursorToken g_cursors[] = {{32512}, {32642}, {32643}, {32644}, {32645}, {32649}};
 }  // namespace
 
 int SystemCursorId(HCURSOR cursor) {
@@ -53,33 +51,16 @@ int GetSystemMetrics(int index) {
     case SM_CMONITORS:
       GetBackend();
       return DefaultBackendLacksScreen() ? 0 : 1;
-    case SM_CXSCREEN: {
-      RECT r = GetBackend()->ScreenRect();
-      return r.right - r.left;
-    }
-    case SM_CYSCREEN: {
-      RECT r = GetBackend()->ScreenRect();
-      return r.bottom - r.top;
-    }
     case SM_CXICON:
-    case SM_CYICON:
-    case SM_CXCURSOR:
-    case SM_CYCURSOR: return 32;
-    case SM_CXSMICON:
-    case SM_CYSMICON: return 16;
-    case SM_CXDOUBLECLK:
-    case SM_CYDOUBLECLK: return 4;
+    case SM_CYICON: return 32;
     default: return 0;
   }
 }
 
 BOOL SystemParametersInfoW(UINT action, UINT, LPVOID data, UINT) {
-  if (!data) return FALSE;
-  switch (action) {
-    case SPI_GETWORKAREA: *static_cast<RECT*>(data) = GetBackend()->WorkArea(); return TRUE;
-    case SPI_GETMOUSEHOVERTIME: *static_cast<UINT*>(data) = 400; return TRUE;
-    default: return FALSE;
-  }
+  if (!data || action != SPI_GETWORKAREA) return FALSE;
+  *static_cast<RECT*>(data) = GetBackend()->WorkArea();
+  return TRUE;
 }
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc) {
@@ -96,14 +77,6 @@ BOOL OffsetRect(LPRECT r, int dx, int dy) {
   r->left += dx;
   r->right += dx;
   r->top += dy;
-  r->bottom += dy;
-  return TRUE;
-}
-BOOL InflateRect(LPRECT r, int dx, int dy) {
-  if (!r) return FALSE;
-  r->left -= dx;
-  r->right += dx;
-  r->top -= dy;
   r->bottom += dy;
   return TRUE;
 }

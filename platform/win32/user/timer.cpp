@@ -8,17 +8,14 @@
 
 namespace bp::user {
 
-bool TakeTimerMessage(Guard&, ThreadQueue* q, HWND filter, bool remove, MSG* out) {
+bool TakeTimerMessage(ThreadQueue* q, bool remove, MSG* out) {
   std::uint64_t now = Now();
   for (auto& t : q->timers) {
     if (t.due > now) continue;
-    if (filter && filter != t.hwnd) continue;
     *out = MSG{};
     out->hwnd = t.hwnd;
     out->message = WM_TIMER;
     out->wParam = t.id;
-    out->lParam = reinterpret_cast<LPARAM>(t.proc);
-    out->time = static_cast<DWORD>(now);
     // A late timer fires once, not once per period it missed.
     if (remove) t.due = now + std::max<UINT>(t.elapse, 1);
     return true;
@@ -49,7 +46,6 @@ void CheckHover(ThreadQueue* q) {
   m.message = WM_MOUSEHOVER;
   m.wParam = 0;
   m.lParam = MAKELPARAM(t.hoverOrigin.x - o.x, t.hoverOrigin.y - o.y);
-  m.time = static_cast<DWORD>(Now());
   m.pt = t.hoverOrigin;
   Enqueue(q, m);
   if (!t.leave) t = MouseTrack{};
@@ -59,25 +55,20 @@ void CheckHover(ThreadQueue* q) {
 
 using namespace bp::user;
 
+// Window timers only: every timer here belongs to a window and arrives as its WM_TIMER.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
   auto self = CurrentQueue();
   Guard g(Lock());
   ThreadQueue* q = self.get();
-  if (hwnd) {
-    Window* w = Find(hwnd);
-    if (!w || w->queue.get() != q) return 0;
-  } else {
-    // Thread timers get ids of their own.
-    static UINT_PTR next = 0x7FFF0000;
-    id = ++next;
-  }
+  Window* w = Find(hwnd);
+  if (!w || w->queue.get() != q || proc) return 0;
   elapse = std::clamp<UINT>(elapse, 10, 0x7FFFFFFF);
   auto it = std::find_if(q->timers.begin(), q->timers.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
-  Timer t{hwnd, id, elapse, proc, Now() + elapse};
+  Timer t{hwnd, id, elapse, Now() + elapse};
   if (it != q->timers.end()) *it = t;
   else q->timers.push_back(t);
   Wake(q);
-  return hwnd ? (id ? id : 1) : id;
+  return id ? id : 1;
 }
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {
@@ -86,5 +77,3 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
   auto n = std::erase_if(self->timers, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
   return n ? TRUE : FALSE;
 }
-
-UINT GetDoubleClickTime() { return 500; }

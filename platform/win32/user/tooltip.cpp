@@ -16,14 +16,13 @@ constexpr UINT_PTR kShowTimer = 1;
 constexpr UINT_PTR kPopTimer = 2;
 constexpr int kPadding = 4;
 
+// A tool is a whole window (TTF_IDISHWND: `id` is its handle), the only kind the program adds.
+// A tool whose text is a callback shows nothing until it is given a text: nobody here answers
+// the request for one.
 struct Tool {
-  UINT flags = 0;
   HWND hwnd = nullptr;
   UINT_PTR id = 0;
-  RECT rect;
   std::u16string text;
-  bool callback = false;
-  LPARAM lParam = 0;
 };
 
 struct TipData : ControlData {
@@ -32,7 +31,6 @@ struct TipData : ControlData {
   int current = -1;        // tool under the pointer
   bool shown = false;
   bool suppressed = false; // a click hid it; stays hidden until the pointer moves to another tool
-  HFONT font = nullptr;
   std::u16string text;
 };
 
@@ -44,37 +42,13 @@ int FindTool(TipData* d, HWND hwnd, UINT_PTR id) {
 
 // The tool under a mouse message, or -1.
 int ToolAt(TipData* d, const MSG& m) {
-  for (std::size_t i = 0; i < d->tools.size(); ++i) {
-    const Tool& t = d->tools[i];
-    if (t.flags & TTF_IDISHWND) {
-      if (m.hwnd == reinterpret_cast<HWND>(t.id)) return static_cast<int>(i);
-      continue;
-    }
-    if (m.hwnd != t.hwnd) continue;
-    POINT p = m.pt;
-    ScreenToClient(t.hwnd, &p);
-    if (PtInRect(&t.rect, p)) return static_cast<int>(i);
-  }
+  for (std::size_t i = 0; i < d->tools.size(); ++i)
+    if (m.hwnd == reinterpret_cast<HWND>(d->tools[i].id)) return static_cast<int>(i);
   return -1;
 }
 
 void SetText(Tool& t, LPCWSTR text) {
-  t.callback = text == LPSTR_TEXTCALLBACKW;
-  t.text = t.callback || !text || IS_INTRESOURCE(text) ? u"" : text;
-}
-
-std::u16string TextOf(HWND tip, Tool& t) {
-  if (!t.callback) return t.text;
-  NMTTDISPINFOW info{};
-  info.hdr.hwndFrom = tip;
-  info.hdr.idFrom = t.id;
-  info.hdr.code = TTN_GETDISPINFOW;
-  info.lParam = t.lParam;
-  info.uFlags = t.flags;
-  HWND owner = t.hwnd;
-  if (owner) SendMessageW(owner, WM_NOTIFY, t.id, reinterpret_cast<LPARAM>(&info));
-  if (info.lpszText && info.lpszText != LPSTR_TEXTCALLBACKW && !IS_INTRESOURCE(info.lpszText)) return info.lpszText;
-  return info.szText;
+  t.text = text == LPSTR_TEXTCALLBACKW || !text || IS_INTRESOURCE(text) ? u"" : text;
 }
 
 void Hide(HWND h, TipData* d) {
@@ -84,17 +58,15 @@ void Hide(HWND h, TipData* d) {
   ShowWindow(h, SW_HIDE);
 }
 
-HFONT TipFont(TipData* d) { return ControlFont(d->font); }
-
 void Show(HWND h, TipData* d) {
   if (d->current < 0 || d->current >= static_cast<int>(d->tools.size())) return;
-  d->text = TextOf(h, d->tools[static_cast<std::size_t>(d->current)]);
+  d->text = d->tools[static_cast<std::size_t>(d->current)].text;
   if (d->text.empty()) {
     Hide(h, d);
     return;
   }
   HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, TipFont(d));
+  HGDIOBJ old = SelectObject(dc, ControlFont(nullptr));
   SIZE size{};
   GetTextExtentPoint32W(dc, d->text.c_str(), static_cast<int>(d->text.size()), &size);
   SelectObject(dc, old);
@@ -164,18 +136,12 @@ LRESULT CALLBACK TooltipProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
                             WS_EX_TOPMOST);
       return 0;
     case WM_NCHITTEST: return HTTRANSPARENT;
-    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
-    case WM_SETFONT: d->font = reinterpret_cast<HFONT>(w); return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(d->font);
     case TTM_ADDTOOLW: {
       auto* ti = reinterpret_cast<TOOLINFOW*>(l);
-      if (!ti) return FALSE;
+      if (!ti || !(ti->uFlags & TTF_IDISHWND)) return FALSE;
       Tool t;
-      t.flags = ti->uFlags;
       t.hwnd = ti->hwnd;
       t.id = ti->uId;
-      t.rect = ti->rect;
-      t.lParam = ti->lParam;
       SetText(t, ti->lpszText);
       int i = FindTool(d, t.hwnd, t.id);
       if (i >= 0) d->tools[static_cast<std::size_t>(i)] = t;
@@ -236,11 +202,10 @@ LRESULT CALLBACK TooltipProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       GetClientRect(h, &rc);
       FillColor(dc, rc, RGB(255, 255, 225));
       FrameColor(dc, rc, RGB(118, 118, 118));
-      HGDIOBJ old = SelectObject(dc, TipFont(d));
+      HGDIOBJ old = SelectObject(dc, ControlFont(nullptr));
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, kTextColor);
-      RECT text = rc;
-      InflateRect(&text, -kPadding, -kPadding);
+      RECT text{rc.left + kPadding, rc.top + kPadding, rc.right - kPadding, rc.bottom - kPadding};
       DrawTextW(dc, d->text.c_str(), static_cast<int>(d->text.size()), &text, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
       SelectObject(dc, old);
       EndPaint(h, &ps);

@@ -23,28 +23,19 @@ HWND GetAncestor(HWND hwnd, UINT flags) {
   if (!w) return nullptr;
   if (flags == GA_PARENT) return w->parent;
   Window* top = TopLevelOf(w);
-  if (flags == GA_ROOTOWNER)
-    while (top && top->owner) top = Find(top->owner);
   return top ? top->hwnd : nullptr;
 }
 
+// A window's first child, or the next sibling below it: the walks the program makes.
 HWND GetWindow(HWND hwnd, UINT cmd) {
   Guard g(Lock());
   Window* w = Find(hwnd);
   if (!w) return nullptr;
-  if (cmd == GW_OWNER) return w->owner;
   if (cmd == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
-  const std::vector<HWND>* siblings = &TopLevels();
-  if (w->parent) siblings = &Find(w->parent)->children;
-  auto it = std::find(siblings->begin(), siblings->end(), hwnd);
-  if (it == siblings->end()) return nullptr;
-  switch (cmd) {
-    case GW_HWNDFIRST: return siblings->front();
-    case GW_HWNDLAST: return siblings->back();
-    case GW_HWNDNEXT: return it + 1 == siblings->end() ? nullptr : *(it + 1);
-    case GW_HWNDPREV: return it == siblings->begin() ? nullptr : *(it - 1);
-  }
-  return nullptr;
+  if (cmd != GW_HWNDNEXT) return nullptr;
+  const std::vector<HWND>& siblings = w->parent ? Find(w->parent)->children : TopLevels();
+  auto it = std::find(siblings.begin(), siblings.end(), hwnd);
+  return it == siblings.end() || it + 1 == siblings.end() ? nullptr : *(it + 1);
 }
 
 BOOL IsChild(HWND parent, HWND hwnd) {
@@ -94,8 +85,9 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
 }
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
-  bool wasVisible, top, minimize = false, restore = false, activate = false;
+  bool wasVisible, top, minimize = false, restore = false;
   HWND focusTo = nullptr;
+  auto self = CurrentQueue();
   {
     Guard g(Lock());
     Window* w = Find(hwnd);
@@ -103,7 +95,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     wasVisible = (w->style & WS_VISIBLE) != 0;
     top = w->IsTopLevel();
     bool show = cmd != SW_HIDE;
-    if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE) {
+    if (cmd == SW_MINIMIZE) {
       minimize = !w->iconic;
       w->iconic = true;
     } else if ((cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) && w->iconic) {
@@ -121,8 +113,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         auto& tops = TopLevels();
         std::erase(tops, hwnd);
         tops.insert(tops.begin(), hwnd);
-        activate = cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE &&
-                   !(w->exStyle & WS_EX_NOACTIVATE);
+        if (cmd != SW_SHOWNOACTIVATE && !(w->exStyle & WS_EX_NOACTIVATE) && w->queue == self) Activate(w);
       }
     } else if (!show && wasVisible) {
       w->style &= ~WS_VISIBLE;
@@ -139,7 +130,6 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     }
   }
   if (focusTo) SetFocus(focusTo);
-  if (!wasVisible != (cmd == SW_HIDE)) SendMessageW(hwnd, WM_SHOWWINDOW, cmd != SW_HIDE, 0);
   // Minimising or restoring a shown window is not showing it again: a native window told to show
   // would map itself straight back out of its icon.
   if (top && wasVisible != (cmd != SW_HIDE)) GetBackend()->WindowShown(hwnd, cmd != SW_HIDE);
@@ -153,11 +143,12 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     GetClientRect(hwnd, &r);
     SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, r.bottom));
   }
-  if (activate) SetActiveWindow(hwnd);
   return wasVisible ? TRUE : FALSE;
 }
 
-BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+// Without SWP_NOZORDER the window comes to the top of its siblings (HWND_TOP), the one place in
+// the z-order the program asks for.
+BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
   bool moved = false, sized = false, top = false;
   RECT screen;
   int w0 = 0, h0 = 0;
@@ -182,24 +173,17 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       std::vector<HWND>* siblings = w->parent ? &Find(w->parent)->children : (top ? &TopLevels() : nullptr);
       if (siblings) {
         std::erase(*siblings, hwnd);
-        if (insertAfter == HWND_BOTTOM) {
-          siblings->push_back(hwnd);
-        } else {
-          auto it = std::find(siblings->begin(), siblings->end(), insertAfter);
-          siblings->insert(it == siblings->end() ? siblings->begin() : it + 1, hwnd);
-        }
+        siblings->insert(siblings->begin(), hwnd);
       }
     }
     if (moved || sized) {
-      bool redraw = !(flags & SWP_NOREDRAW);
-      if (redraw && w->parent && (w->style & WS_VISIBLE)) InvalidateUnder(w);
+      if (w->parent && (w->style & WS_VISIBLE)) InvalidateUnder(w);
       w->rect = nr;
       if (sized && w->surface) {
         w->surface->ResizeLogical(width, height);
         InvalidateTree(w, nullptr, true);
-      } else if (redraw && (w->style & WS_VISIBLE)) {
-        // A moved child shows its whole face at its new place.
-        if (w->parent) InvalidateTree(w, nullptr, true);
+      } else if (w->parent && (w->style & WS_VISIBLE)) {
+        InvalidateTree(w, nullptr, true);  // a moved child shows its whole face at its new place
       }
     }
     screen = ScreenRect(w);
@@ -208,22 +192,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   }
   if (moved || sized) {
     if (top && !FromBackend()) GetBackend()->WindowMoved(hwnd, screen);
-    if (moved) {
-      RECT r;
-      GetWindowRect(hwnd, &r);
-      POINT p{r.left, r.top};
-      if (HWND parent = GetAncestor(hwnd, GA_PARENT)) ScreenToClient(parent, &p);
-      SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(p.x, p.y));
-    }
     if (sized) SendMessageW(hwnd, WM_SIZE, IsIconic(hwnd) ? SIZE_MINIMIZED : SIZE_RESTORED, MAKELPARAM(w0, h0));
   }
-  if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
   if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
   return TRUE;
 }
 
-BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
-  return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+// Always repaints: nobody moves a window and keeps its old picture.
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
+  return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
@@ -279,13 +256,3 @@ int GetWindowTextW(HWND hwnd, LPWSTR buffer, int maxCount) {
 }
 
 int GetWindowTextLengthW(HWND hwnd) { return static_cast<int>(SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0)); }
-
-namespace bp::user {
-
-HWND TopLevelAt(POINT p) {
-  Guard g(Lock());
-  Window* w = TopLevelAtLocked(p);
-  return w ? w->hwnd : nullptr;
-}
-
-}  // namespace bp::user

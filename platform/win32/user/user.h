@@ -18,13 +18,11 @@ using ATOM = WORD;
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 
-
 struct MSG {
   HWND hwnd = nullptr;
   UINT message = 0;
   WPARAM wParam = 0;
   LPARAM lParam = 0;
-  DWORD time = 0;
   POINT pt;
 };
 using LPMSG = MSG*;
@@ -33,36 +31,21 @@ struct WNDCLASSEXW {
   UINT cbSize = sizeof(WNDCLASSEXW);
   UINT style = 0;
   WNDPROC lpfnWndProc = nullptr;
-  int cbClsExtra = 0;
-  int cbWndExtra = 0;
-  HINSTANCE hInstance = nullptr;
-  HICON hIcon = nullptr;
   HCURSOR hCursor = nullptr;
   HBRUSH hbrBackground = nullptr;
-  LPCWSTR lpszMenuName = nullptr;
   LPCWSTR lpszClassName = nullptr;
-  HICON hIconSm = nullptr;
 };
 
+// What WM_NCCREATE and WM_CREATE carry: the creation parameter and the window's first text.
 struct CREATESTRUCTW {
   LPVOID lpCreateParams;
-  HINSTANCE hInstance;
-  HMENU hMenu;
-  HWND hwndParent;
-  int cy, cx, y, x;
-  LONG style;
   LPCWSTR lpszName;
-  LPCWSTR lpszClass;
-  DWORD dwExStyle;
 };
 
 struct PAINTSTRUCT {
   HDC hdc = nullptr;
   BOOL fErase = FALSE;
   RECT rcPaint;
-  BOOL fRestore = FALSE;
-  BOOL fIncUpdate = FALSE;
-  BYTE rgbReserved[32] = {};
 };
 using LPPAINTSTRUCT = PAINTSTRUCT*;
 
@@ -76,59 +59,37 @@ constexpr UINT ODS_FOCUS = 0x0010;
 struct DRAWITEMSTRUCT {
   UINT CtlType;
   UINT CtlID;
-  UINT itemID;
   UINT itemAction;
   UINT itemState;
   HWND hwndItem;
   HDC hDC;
   RECT rcItem;
-  ULONG_PTR itemData;
 };
 using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
-
-struct NMHDR {
-  HWND hwndFrom;
-  UINT_PTR idFrom;
-  UINT code;
-};
 
 // Window handles with a meaning of their own
 inline const HWND HWND_MESSAGE = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-3));
 inline const HWND HWND_TOP = nullptr;
-inline const HWND HWND_BOTTOM = reinterpret_cast<HWND>(static_cast<LONG_PTR>(1));
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 
 // Get/SetWindowLongPtr indices
 constexpr int GWLP_WNDPROC = -4;
-constexpr int GWLP_HINSTANCE = -6;
-constexpr int GWLP_HWNDPARENT = -8;
-constexpr int GWLP_ID = -12;
 constexpr int GWL_STYLE = -16;
 constexpr int GWL_EXSTYLE = -20;
-constexpr int GWLP_USERDATA = -21;
-// Dialog extra bytes
-constexpr int DWLP_MSGRESULT = 0;
-constexpr int DWLP_DLGPROC = static_cast<int>(sizeof(LRESULT));
-constexpr int DLGWINDOWEXTRA = 30;
 
 // ShowWindow
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_SHOWMINIMIZED = 2;
 constexpr int SW_SHOWNOACTIVATE = 4;
 constexpr int SW_SHOW = 5;
 constexpr int SW_MINIMIZE = 6;
-constexpr int SW_SHOWMINNOACTIVE = 7;
-constexpr int SW_SHOWNA = 8;
 constexpr int SW_RESTORE = 9;
 
 // SetWindowPos
 constexpr UINT SWP_NOSIZE = 0x0001;
 constexpr UINT SWP_NOMOVE = 0x0002;
 constexpr UINT SWP_NOZORDER = 0x0004;
-constexpr UINT SWP_NOREDRAW = 0x0008;
 constexpr UINT SWP_NOACTIVATE = 0x0010;
-constexpr UINT SWP_SHOWWINDOW = 0x0040;
 constexpr UINT SWP_HIDEWINDOW = 0x0080;
 
 // PeekMessage
@@ -138,39 +99,18 @@ constexpr UINT PM_REMOVE = 0x0001;
 // Dialog ids and codes
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
-constexpr UINT DM_GETDEFID = WM_USER + 0;
-constexpr UINT DM_SETDEFID = WM_USER + 1;
-constexpr WORD DC_HASDEFID = 0x534B;
-constexpr LRESULT DLGC_WANTTAB = 0x0002;
-constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
 constexpr LRESULT DLGC_DEFPUSHBUTTON = 0x0010;
 constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
-constexpr LRESULT DLGC_STATIC = 0x0100;
-constexpr LRESULT DLGC_BUTTON = 0x2000;
 
 // Button notifications and messages
 constexpr WORD BN_CLICKED = 0;
-constexpr UINT BM_GETSTATE = 0x00F2;
-constexpr UINT BM_SETSTATE = 0x00F3;
-constexpr UINT BM_SETSTYLE = 0x00F4;
 constexpr UINT BM_CLICK = 0x00F5;
-constexpr LRESULT BST_PUSHED = 0x0004;
-constexpr LRESULT BST_FOCUS = 0x0008;
 
 // System metrics and parameters
-constexpr int SM_CXSCREEN = 0;
-constexpr int SM_CYSCREEN = 1;
 constexpr int SM_CMONITORS = 80;
 constexpr int SM_CXICON = 11;
 constexpr int SM_CYICON = 12;
-constexpr int SM_CXCURSOR = 13;
-constexpr int SM_CYCURSOR = 14;
-constexpr int SM_CXDOUBLECLK = 36;
-constexpr int SM_CYDOUBLECLK = 37;
-constexpr int SM_CXSMICON = 49;
-constexpr int SM_CYSMICON = 50;
 constexpr UINT SPI_GETWORKAREA = 0x0030;
-constexpr UINT SPI_GETMOUSEHOVERTIME = 0x0066;
 
 // Cursors (resource ids of the system cursors)
 #define IDC_ARROW MAKEINTRESOURCEW(32512)
@@ -213,13 +153,8 @@ HWND GetParent(HWND hwnd);
 HWND GetAncestor(HWND hwnd, UINT flags);
 constexpr UINT GA_PARENT = 1;
 constexpr UINT GA_ROOT = 2;
-constexpr UINT GA_ROOTOWNER = 3;
 HWND GetWindow(HWND hwnd, UINT cmd);
-constexpr UINT GW_HWNDFIRST = 0;
-constexpr UINT GW_HWNDLAST = 1;
 constexpr UINT GW_HWNDNEXT = 2;
-constexpr UINT GW_HWNDPREV = 3;
-constexpr UINT GW_OWNER = 4;
 constexpr UINT GW_CHILD = 5;
 BOOL IsChild(HWND parent, HWND hwnd);
 BOOL ShowWindow(HWND hwnd, int cmd);
@@ -248,13 +183,10 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 HDC GetDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
-BOOL UpdateWindow(HWND hwnd);
 
 // --- input: focus, capture, cursor, timers ---
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
-HWND GetActiveWindow();
-HWND SetActiveWindow(HWND hwnd);
 HWND GetForegroundWindow();
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
@@ -265,8 +197,6 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
-UINT GetDoubleClickTime();
-DWORD GetTickCount();
 
 // --- system ---
 int GetSystemMetrics(int index);
@@ -275,7 +205,6 @@ BOOL SystemParametersInfoW(UINT action, UINT param, LPVOID data, UINT winIni);
 // --- rectangles ---
 BOOL PtInRect(const RECT* rect, POINT point);
 BOOL OffsetRect(LPRECT rect, int dx, int dy);
-BOOL InflateRect(LPRECT rect, int dx, int dy);
 int MulDiv(int number, int numerator, int denominator);
 
 // --- dialogs ---

@@ -1,20 +1,13 @@
 // Window classes, creation and destruction, window longs.
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
+#include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/error.h"
 #include "platform/win32/kernel/thread.h"
 #include "platform/win32/user/backend.h"
 #include "platform/win32/user/builtin.h"
 #include "platform/win32/user/state.h"
-
-#if __has_include("platform/win32/gdi/gdi.h")
-#include "platform/win32/gdi/gdi.h"
-#define BP_HAVE_GDI 1
-#endif
 
 namespace bp::user {
 namespace {
@@ -31,29 +24,17 @@ std::u16string Lower(std::u16string s) {
   return s;
 }
 
+// Classes go by name; nothing here creates a window from a class atom.
 std::shared_ptr<WndClass> FindClass(LPCWSTR name) {
-  auto& classes = Classes();
-  if (IS_INTRESOURCE(name)) {
-    auto atom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name));
-    for (auto& [k, c] : classes)
-      if (c->atom == atom) return c;
-    return nullptr;
-  }
-  auto it = classes.find(Lower(name));
-  return it == classes.end() ? nullptr : it->second;
+  if (IS_INTRESOURCE(name)) return nullptr;
+  auto it = Classes().find(Lower(name));
+  return it == Classes().end() ? nullptr : it->second;
 }
 
 // Handles are never reused, so a stale one can never reach a newer window.
 HWND NewHandle() {
   static std::atomic<ULONG_PTR> next{0x10000};
   return reinterpret_cast<HWND>(next.fetch_add(4));
-}
-
-LONG_PTR ReadExtra(const Window* w, int index) {
-  LONG_PTR v = 0;
-  if (index >= 0 && static_cast<std::size_t>(index) + sizeof(v) <= w->extra.size())
-    std::memcpy(&v, w->extra.data() + index, sizeof(v));
-  return v;
 }
 
 }  // namespace
@@ -74,19 +55,10 @@ ATOM RegisterClassInternal(const WNDCLASSEXW& wc) {
   c->atom = g_nextAtom++;
   c->style = wc.style;
   c->proc = wc.lpfnWndProc;
-  c->cbWndExtra = std::max(0, wc.cbWndExtra);
-  c->icon = wc.hIcon;
-  c->iconSmall = wc.hIconSm;
   c->cursor = wc.hCursor;
   c->background = wc.hbrBackground;
   Classes()[key] = c;
   return c->atom;
-}
-
-std::shared_ptr<WndClass> ClassOf(HWND hwnd) {
-  Guard g(Lock());
-  Window* w = Find(hwnd);
-  return w ? w->cls : nullptr;
 }
 
 }  // namespace bp::user
@@ -99,16 +71,17 @@ ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
 }
 
 int GetClassNameW(HWND hwnd, LPWSTR buffer, int maxCount) {
-  auto c = ClassOf(hwnd);
-  if (!c || !buffer || maxCount <= 0) return 0;
-  int n = std::min<int>(static_cast<int>(c->name.size()), maxCount - 1);
-  std::copy_n(c->name.data(), n, buffer);
+  Guard g(Lock());
+  Window* w = Find(hwnd);
+  if (!w || !buffer || maxCount <= 0) return 0;
+  int n = std::min<int>(static_cast<int>(w->cls->name.size()), maxCount - 1);
+  std::copy_n(w->cls->name.data(), n, buffer);
   buffer[n] = 0;
   return n;
 }
 
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+                     int height, HWND parent, HMENU menu, HINSTANCE, LPVOID param) {
   RegisterBuiltinClasses();
   auto queue = CurrentQueue();
   HWND hwnd = NewHandle();
@@ -139,9 +112,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     w->proc = cls->proc;
     w->style = style & ~WS_VISIBLE;
     w->exStyle = exStyle;
-    w->instance = instance;
     w->messageOnly = messageOnly;
-    w->extra.assign(static_cast<std::size_t>(cls->cbWndExtra), 0);
     bool child = (style & WS_CHILD) && p;
     if (child) {
       w->parent = parent;
@@ -168,9 +139,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     if (child) p->children.push_back(hwnd);
     Windows()[hwnd] = std::move(w);
   }
-  CREATESTRUCTW cs{param,  instance, menu,  parent == HWND_MESSAGE ? nullptr : parent,
-                   height, width,    y,     x,
-                   static_cast<LONG>(style), windowName, className, exStyle};
+  CREATESTRUCTW cs{param, windowName};
   auto fail = [&] {
     DestroyWindow(hwnd);
     return static_cast<HWND>(nullptr);
@@ -182,7 +151,6 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   // After WM_CREATE, so the backend sees the styles the window gave itself there.
   if (topLevel) GetBackend()->WindowCreated(hwnd);
   SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
-  SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(x, y));
   if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
   return IsWindow(hwnd) ? hwnd : nullptr;
 }
@@ -232,9 +200,7 @@ void DestroyTree(HWND hwnd) {
     region = w->region;
     Windows().erase(hwnd);
   }
-#ifdef BP_HAVE_GDI
   if (region) DeleteObject(region);
-#endif
   if (top) GetBackend()->WindowDestroyed(hwnd);
 }
 
@@ -270,6 +236,7 @@ BOOL IsWindow(HWND hwnd) {
   return Find(hwnd) != nullptr;
 }
 
+// The longs the program reads and writes: the procedure (subclassing) and the two style words.
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
   Guard g(Lock());
   Window* w = Find(hwnd);
@@ -279,13 +246,9 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
   }
   switch (index) {
     case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
-    case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
-    case GWLP_ID: return w->id;
     case GWL_STYLE: return static_cast<LONG_PTR>(w->style);
     case GWL_EXSTYLE: return static_cast<LONG_PTR>(w->exStyle);
-    case GWLP_USERDATA: return w->userData;
-    default: return ReadExtra(w, index);
+    default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
   }
 }
 
@@ -302,11 +265,6 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
       old = reinterpret_cast<LONG_PTR>(w->proc);
       w->proc = reinterpret_cast<WNDPROC>(value);
       break;
-    case GWLP_HINSTANCE:
-      old = reinterpret_cast<LONG_PTR>(w->instance);
-      w->instance = reinterpret_cast<HINSTANCE>(value);
-      break;
-    case GWLP_ID: old = w->id; w->id = value; break;
     case GWL_STYLE:
       old = static_cast<LONG_PTR>(w->style);
       w->style = static_cast<DWORD>(value);
@@ -315,14 +273,7 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
       old = static_cast<LONG_PTR>(w->exStyle);
       w->exStyle = static_cast<DWORD>(value);
       break;
-    case GWLP_USERDATA: old = w->userData; w->userData = value; break;
-    default:
-      if (index < 0 || static_cast<std::size_t>(index) + sizeof(value) > w->extra.size()) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-      }
-      old = ReadExtra(w, index);
-      std::memcpy(w->extra.data() + index, &value, sizeof(value));
+    default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
   }
   return old;
 }
