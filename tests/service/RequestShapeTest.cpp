@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <string>
 #include <thread>
 
 #include "service/UploadChecks.h"
@@ -154,9 +156,17 @@ TEST(RequestShape, ClientsPastTheirLimitsGet429WithRetryAfter) {
     r.sourceAddress = source;
     return testhttp::Send(r);
   };
-  // A burst of three, then the rate applies to this address only.
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(timeFrom("127.0.0.5").status, 200) << i;
-  testhttp::Answer refused = timeFrom("127.0.0.5");
+  // A burst of three, then the rate applies to this address only. The bucket is empty only when
+  // all four come within a second; on a loaded machine a fresh address tries again.
+  std::string address;
+  testhttp::Answer refused;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    address = "127.0.0." + std::to_string(10 + attempt);
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(timeFrom(address).status, 200) << i;
+    refused = timeFrom(address);
+    if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(900)) break;
+  }
   EXPECT_EQ(refused.status, 429);
   EXPECT_EQ(ParseJson(refused.body)["errno"].asInt(), 429) << refused.body;
   int retryAfter = std::atoi(refused.Header("retry-after").c_str());
@@ -164,15 +174,15 @@ TEST(RequestShape, ClientsPastTheirLimitsGet429WithRetryAfter) {
   EXPECT_LE(retryAfter, 2);
   EXPECT_EQ(timeFrom("127.0.0.6").status, 200);
   std::this_thread::sleep_for(std::chrono::seconds(retryAfter));
-  EXPECT_EQ(timeFrom("127.0.0.5").status, 200) << "admitted again after Retry-After";
+  EXPECT_EQ(timeFrom(address).status, 200) << "admitted again after Retry-After";
 
   // Two idle connections are this address's share; a third gets 429 on its request.
   int held[2] = {ConnectFrom("127.0.0.7", service.Port()), ConnectFrom("127.0.0.7", service.Port())};
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // time to accept them, even when busy
   testhttp::Answer crowded = timeFrom("127.0.0.7");
   EXPECT_EQ(crowded.status, 429);
   EXPECT_FALSE(crowded.Header("retry-after").empty());
   for (int fd : held) ::close(fd);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_EQ(timeFrom("127.0.0.7").status, 200);
 }
