@@ -66,12 +66,6 @@ std::vector<HWND> TopLevelWindows() {
   return TopLevels();
 }
 
-std::u16string StoredWindowText(HWND hwnd) {
-  Guard g(Lock());
-  Window* w = Find(hwnd);
-  return w ? w->text : std::u16string();
-}
-
 std::u16string NativeTitle(HWND hwnd) {
   Guard g(Lock());
   Window* w = Find(hwnd);

@@ -93,8 +93,6 @@ void NativeCloseRequested(HWND topLevel);
 void NativeExposed(HWND topLevel);
 // The cursor last set with SetCursor (any thread).
 HCURSOR CurrentCursor();
-// A window's text as stored, without a message to its thread (any thread); empty when gone.
-std::u16string StoredWindowText(HWND hwnd);
 // The number of a system cursor handle (32512 for IDC_ARROW ...), or 0.
 int SystemCursorId(HCURSOR cursor);
 

@@ -214,5 +214,4 @@ LRESULT DefDlgProcW(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND hwnd);
 BOOL IsDialogMessageW(HWND dialog, LPMSG msg);
-HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 
