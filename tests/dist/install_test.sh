@@ -54,7 +54,10 @@ for prog in bin/bugpost bin/bugpost-send bin/bugpost-service libexec/bugpost/bug
   [ -z "$missing" ] || bad "$prog: $missing"
 done
 for prog in bin/bugpost bin/bugpost-send; do
-  LD_LIBRARY_PATH=$p/$libdir ldd "$p/$prog" | grep -q "libbp_log.so.1 => $p/$libdir/libbp_log.so.1" \
+  # The listing is read whole first: grep -q leaving early would end ldd by SIGPIPE, a failure
+  # under pipefail.
+  listing=$(LD_LIBRARY_PATH=$p/$libdir ldd "$p/$prog")
+  grep -qF "libbp_log.so.1 => $p/$libdir/libbp_log.so.1" <<<"$listing" \
     || bad "$prog does not load libbp_log.so.1 from the installed lib folder"
 done
 
