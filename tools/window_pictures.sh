@@ -6,27 +6,13 @@ set -uo pipefail
 bugpost=$1
 out=${2:-$(cd "$(dirname "$0")/.." && pwd)/docs}
 work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../tests/app/desktop_lib.sh"
 fail() { echo "window_pictures: $*" >&2; exit 1; }
 
 head -c 1000 /dev/urandom >"$work/crash.dmp"
 printf 'sample text report\n' >"$work/crash.txt"
 for scale in 1 2; do
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display$scale" >/dev/null 2>&1 &
-  pids+=($!)
-  display=""
-  for _ in $(seq 100); do
-    n=$(tr -dc '0-9' <"$work/display$scale" 2>/dev/null)
-    if [ -n "$n" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then display=":$n"; break; fi
-    sleep 0.05
-  done
-  [ -n "$display" ] || fail "Xvfb did not start"
+  start_xvfb 1920x1080x24 -noreset
   printf 'Xft.dpi:\t%d\n' $((96 * scale)) | DISPLAY=$display xrdb -nocpp -merge
   mkdir -p "$work/home$scale" "$work/run$scale"
   # A service that is never asked: the picture is the first screen.

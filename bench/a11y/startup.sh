@@ -10,21 +10,9 @@ fi
 root=$(cd "$(dirname "$0")/../.." && pwd)
 bugpost=${1:-$root/build-plain/app/bugpost} runs=${2:-10}
 work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  n=$(tr -dc '0-9' <"$work/display" 2>/dev/null)
-  [ -n "$n" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.05
-done
-export DISPLAY=":$n"
+source "$root/tests/app/desktop_lib.sh"
+start_xvfb
+export DISPLAY=$display
 head -c 300000 /dev/urandom >"$work/crash.dmp"
 printf 'sample text report\n' >"$work/crash.txt"
 mkdir -p "$work/home" "$work/run"

@@ -13,28 +13,13 @@ bugpost=$1 service=$2 art=${BUGPOST_ARTIFACTS:-$3}
 py=/usr/bin/python3  # Debian's interpreter, which has pyatspi
 mkdir -p "$art"
 work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+source "$here/../app/desktop_lib.sh"
 a11y_bus_owned() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-display=""
-for _ in $(seq 100); do
-  n=$(tr -dc '0-9' <"$work/display" 2>/dev/null)
-  if [ -n "$n" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then display=":$n"; break; fi
-  sleep 0.05
-done
-[ -n "$display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+start_xvfb
 export DISPLAY=$display
 
 head -c 8000000 /dev/urandom >"$work/crash.dmp"
@@ -76,8 +61,7 @@ a11y_bus_owned || fail "at-spi-bus-launcher did not start: $(cat "$work/launcher
 /usr/libexec/at-spi2-registryd >"$work/registryd.log" 2>&1 &
 pids+=($!)
 
-"$service" --listen 127.0.0.1:0 --data "$work/service" >"$work/service.log" 2>&1 &
-pids+=($!)
+start_service
 listening() {  # listening LOG: the port a process printed as "listening on 127.0.0.1:PORT"
   local p=""
   for _ in $(seq 100); do
@@ -87,8 +71,6 @@ listening() {  # listening LOG: the port a process printed as "listening on 127.
   done
   echo "$p"
 }
-port=$(listening "$work/service.log")
-[ -n "$port" ] || fail "service did not start: $(cat "$work/service.log")"
 "$py" "$here/slow_upload_peer.py" "$port" >"$work/peer.log" 2>&1 &
 pids+=($!)
 peer=$(listening "$work/peer.log")
