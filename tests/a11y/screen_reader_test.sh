@@ -79,11 +79,7 @@ peer=$(listening "$work/peer.log")
 run_bugpost "127.0.0.1:$peer" "$work/bugpost.log"
 wait_window "$work/bugpost.log"
 timeout 150 "$py" "$here/screen_reader_probe.py" "$art/a11y-failed-state.png" || fail "probe: see above"
-for _ in $(seq 100); do kill -0 "$bp" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$bp" 2>/dev/null && fail "bugpost did not end after sending"
-wait "$bp"
-status=$?
-[ "$status" = 0 ] || fail "bugpost exited with $status: $(cat "$work/bugpost.log")"
+expect_clean_exit "$work/bugpost.log"
 stored=$(find "$work/service" -type f -size 8000000c -exec cmp -s {} "$work/crash.dmp" \; -print | head -n1)
 [ -n "$stored" ] || fail "the service holds no copy of the minidump"
 echo "PASS: read by a screen reader, sent through the button's action, report stored"

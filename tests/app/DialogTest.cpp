@@ -153,6 +153,16 @@ bool WaitForRequests(const std::string& method, std::size_t n, std::chrono::mill
   return false;
 }
 
+// Presses "发送" against a peer scripted to refuse, and waits until the dialog shows the failure.
+// False when no upload came.
+bool SendAndAwaitFailure(DialogRun& run) {
+  run.Click(200, 225);
+  if (!WaitForRequests("POST", 1)) return false;
+  for (int i = 0; i < 500 && run.MessageText() != u"发送失败！"; ++i) std::this_thread::sleep_for(10ms);
+  run.Settle();
+  return true;
+}
+
 bool IsBlueBand(COLORREF c) { return GetBValue(c) > 200 && GetGValue(c) > 150 && GetRValue(c) < 60; }
 bool IsGreyInk(COLORREF c) {
   int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
@@ -252,10 +262,7 @@ TEST_F(ReportDialog, RefusedAnswerOffersRetryAndRetrySignsAnew) {
   ReportPeer::Get().ScriptUpload(testpeer::Answer(200, kRefused));
   DialogRun run(report);
 
-  run.Click(200, 225);
-  ASSERT_TRUE(WaitForRequests("POST", 1));
-  for (int i = 0; i < 500 && run.MessageText() != u"发送失败！"; ++i) std::this_thread::sleep_for(10ms);
-  run.Settle();
+  ASSERT_TRUE(SendAndAwaitFailure(run));
   EXPECT_EQ(run.MessageText(), u"发送失败！");
   EXPECT_EQ(run.ButtonText(), u"重试");
   EXPECT_TRUE(run.Visible(run.Dlg().m_btnSend));
@@ -304,10 +311,7 @@ TEST_F(ReportDialog, SpaceOrEnterRetriesAfterAFailure) {
     Report report = WriteReport(key == VK_SPACE ? "space" : "enter");
     ReportPeer::Get().ScriptUpload(testpeer::Answer(200, kRefused));
     DialogRun run(report);
-    run.Click(200, 225);
-    ASSERT_TRUE(WaitForRequests("POST", 1));
-    for (int i = 0; i < 500 && run.MessageText() != u"发送失败！"; ++i) std::this_thread::sleep_for(10ms);
-    run.Settle();
+    ASSERT_TRUE(SendAndAwaitFailure(run));
     ASSERT_EQ(run.ButtonText(), u"重试");
     bp::headless::PressKey(key);
     run.Settle();

@@ -94,3 +94,14 @@ probe_skin() {
   read -r r g b <<<"$(pixel "$1" $(($2 + 330 * k)) $(($3 + 18 * k)))"
   [ "$b" -gt 200 ] && [ "$r" -lt 60 ] || fail "$4: beside the close button is $r $g $b, not the band"
 }
+
+# Waits (30 s at most) for the program ($bp) to end after sending; fails unless its status is 0,
+# showing the end of LOG when given.
+# usage: expect_clean_exit [LOG]
+expect_clean_exit() {
+  for _ in $(seq 300); do kill -0 "$bp" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$bp" 2>/dev/null && fail "bugpost did not end after sending"
+  wait "$bp"
+  local status=$?
+  [ "$status" = 0 ] || fail "bugpost exited with $status${1:+: $(tail -n 20 "$1")}"
+}

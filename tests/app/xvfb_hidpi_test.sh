@@ -56,11 +56,7 @@ ink=$(convert "$shot" -crop "600x44+$((x + 60))+$((y + 140))" -colorspace gray -
 
 # Device (2x, 2y) is the logical (x, y): the green button's middle sends.
 DISPLAY=$display xdotool mousemove $((x + 400)) $((y + 450)) sleep 0.2 click 1
-for _ in $(seq 300); do kill -0 "$bp" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$bp" 2>/dev/null && fail "bugpost did not end after sending"
-wait "$bp"
-status=$?
-[ "$status" = 0 ] || fail "bugpost exited with $status"
+expect_clean_exit
 
 stored=$(find "$work/service" -type f -size 300000c -exec cmp -s {} "$work/crash.dmp" \; -print | head -n1)
 [ -n "$stored" ] || fail "the service holds no copy of the minidump"

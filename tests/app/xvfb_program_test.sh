@@ -36,11 +36,7 @@ ink=$(convert "$shot" -crop "300x22+$((x + 30))+$((y + 70))" -colorspace gray -t
 [ "${ink%.*}" -gt 40 ] || fail "no headline text in its box ($ink dark pixels)"
 
 DISPLAY=$display xdotool mousemove $((x + 200)) $((y + 225)) sleep 0.2 click 1
-for _ in $(seq 300); do kill -0 "$bp" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$bp" 2>/dev/null && fail "bugpost did not end after sending"
-wait "$bp"
-status=$?
-[ "$status" = 0 ] || fail "bugpost exited with $status"
+expect_clean_exit
 
 reports=$(curl -s "http://127.0.0.1:$port/reports")
 stored=$(find "$work/service" -type f -size 300000c -exec cmp -s {} "$work/crash.dmp" \; -print | head -n1)

@@ -198,10 +198,6 @@ fi
 
 point_at 200 225
 DISPLAY=$display xdotool click 1
-for _ in $(seq 300); do kill -0 "$bp" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$bp" 2>/dev/null && fail "bugpost did not end after sending"
-wait "$bp"
-status=$?
-[ "$status" = 0 ] || fail "bugpost exited with $status: $(grep -av '^\[' "$blog")"
+expect_clean_exit "$blog"
 report_stored || fail "the service holds no copy of the minidump"
 echo "PASS: dialog shown natively on Wayland at scale $k, driven, sent; screenshots in $art"

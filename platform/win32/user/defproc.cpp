@@ -11,29 +11,23 @@ using namespace bp::user;
 
 namespace {
 
-LRESULT SetText(HWND hwnd, LPCWSTR text) {
+// The window text and the desktop title both reach the native window's title.
+BOOL StoreTitleText(HWND hwnd, std::u16string Window::*field, LPCWSTR text) {
   {
     Guard g(Lock());
     Window* w = Find(hwnd);
     if (!w) return FALSE;
-    w->text = text ? text : u"";
+    w->*field = text ? text : u"";
   }
   if (auto b = ExistingBackend()) b->WindowTextChanged(hwnd);
   return TRUE;
 }
+
+LRESULT SetText(HWND hwnd, LPCWSTR text) { return StoreTitleText(hwnd, &Window::text, text); }
 
 }  // namespace
 
-BOOL SetDesktopTitle(HWND hwnd, LPCWSTR title) {
-  {
-    Guard g(Lock());
-    Window* w = Find(hwnd);
-    if (!w) return FALSE;
-    w->desktopTitle = title ? title : u"";
-  }
-  if (auto b = ExistingBackend()) b->WindowTextChanged(hwnd);
-  return TRUE;
-}
+BOOL SetDesktopTitle(HWND hwnd, LPCWSTR title) { return StoreTitleText(hwnd, &Window::desktopTitle, title); }
 
 namespace {
 
