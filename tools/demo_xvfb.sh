@@ -48,8 +48,15 @@ pixel() { convert "$art/demo_xvfb.png" -format "%[hex:p{$1,$2}]" info: 2>/dev/nu
 band=$(pixel 400 110); corner=$(pixel 101 101)
 [ "$band" = "08A1DF" ] || fail "caption band pixel is $band, not 08A1DF"
 [ "$corner" = "000000" ] || fail "the cut corner shows $corner, not the root window"
-# The progress bar moves by the worker's sends.
+# The progress bar moves by the worker's sends. Its position runs round from 0 to 100, so one
+# picture may catch it empty: a few more are taken before it counts as unfilled.
 bar=$(pixel 125 168)
+for _ in 1 2 3 4; do
+  [ "$bar" = "06B025" ] && break
+  sleep 0.3
+  import -window root "$art/demo_xvfb.png" || fail "no screenshot"
+  bar=$(pixel 125 168)
+done
 [ "$bar" = "06B025" ] || fail "the progress bar shows $bar at its start, not its fill 06B025"
 
 # The button sits at (20, 100) to (140, 130) in the window.
