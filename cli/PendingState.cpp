@@ -1,32 +1,39 @@
 #include "cli/PendingState.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstdlib>
 
 #include "app/AtomicFile.h"
 #include "app/SentMarker.h"
+#include "platform/win32/kernel/file.h"
 
 namespace {
 constexpr long long kFirstBackoff = 15 * 60;
 constexpr long long kLongestBackoff = 24 * 60 * 60;
+
+// The leading number of a field; false when there is none or it does not fit.
+bool ReadNumber(const char* text, long long& value) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtoll(text, &end, 10);
+  return end != text && errno == 0;
+}
 }  // namespace
 
 PendingState ReadPendingState(const std::string& path) {
   PendingState state;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string key;
-    fields >> key;
-    if (key == "attempts") {
-      long long n = 0;
-      if (fields >> n) state.attempts = static_cast<int>(std::clamp<long long>(n, 0, 1000000));
-    } else if (key == "next") {
-      long long t = 0;
-      if (fields >> t) state.next = static_cast<std::time_t>(std::max<long long>(t, 0));
-    } else if (key == "last") {
+  std::string text;
+  if (!bp::kernel::ReadSmallFile(path, text)) return state;
+  for (size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
+    long long n = 0;
+    if (line.rfind("attempts ", 0) == 0 && ReadNumber(line.c_str() + 9, n)) {
+      state.attempts = static_cast<int>(std::clamp<long long>(n, 0, 1000000));
+    } else if (line.rfind("next ", 0) == 0 && ReadNumber(line.c_str() + 5, n)) {
+      state.next = static_cast<std::time_t>(std::max<long long>(n, 0));
+    } else if (line.rfind("last", 0) == 0 && (line.size() == 4 || line[4] == ' ')) {
       state.last = line.size() > 5 ? line.substr(5) : "";
     }
   }

@@ -7,8 +7,6 @@
 
 #include "app/SendReportThread.h"
 #include "cli/ProgressMeter.h"
-#include "platform/win32/kernel/handle.h"
-#include "platform/win32/kernel/thread.h"
 
 namespace {
 
@@ -41,11 +39,9 @@ class SenderSource : public ReportSource, public UploadCallback {
 
 SendOutcome SendOnce(const std::string& basePath, bool showProgress) {
   SenderSource source(basePath, showProgress);
-  HANDLE worker = CreateThread(nullptr, 0, SendReportThread, static_cast<ReportSource*>(&source), 0, nullptr);
-  if (!worker) return SendOutcome{};
-  // The HTTP client's time-outs bound the attempt, so this wait ends.
-  WaitForSingleObject(worker, INFINITE);
-  CloseHandle(worker);
+  // Nothing else runs meanwhile, so the attempt runs on this thread: no second stack or malloc
+  // arena. The HTTP client's time-outs bound it.
+  SendReportThread(static_cast<ReportSource*>(&source));
   source.FinishProgress();
   return source.Outcome();
 }

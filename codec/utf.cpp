@@ -2,13 +2,6 @@
 
 namespace bp::codec {
 
-char32_t NextCodePoint(std::u16string_view text, std::size_t* i) {
-  char32_t c = text[(*i)++];
-  if (c >= 0xD800 && c <= 0xDBFF && *i < text.size() && text[*i] >= 0xDC00 && text[*i] <= 0xDFFF)
-    c = 0x10000 + ((c - 0xD800) << 10) + (text[(*i)++] - 0xDC00);
-  return c;
-}
-
 bool NextUtf8(std::string_view bytes, std::size_t* i, char32_t* cp) {
   const auto c = static_cast<unsigned char>(bytes[(*i)++]);
   if (c < 0x80) {
@@ -44,21 +37,8 @@ bool NextUtf8(std::string_view bytes, std::size_t* i, char32_t* cp) {
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+  char bytes[4];
+  out.append(bytes, EncodeUtf8(cp, bytes));
 }
 
 void AppendUtf16(std::u16string& out, char32_t cp) {

@@ -19,7 +19,38 @@ enum class LoneSurrogate {
 
 // The code point at text[*i], a valid surrogate pair joined; *i moves past it. A lone
 // surrogate comes back as itself: the caller's policy decides. *i must be inside the text.
-char32_t NextCodePoint(std::u16string_view text, std::size_t* i);
+// Inline, like EncodeUtf8: the logging library encodes with these two and links no C++ runtime.
+inline char32_t NextCodePoint(std::u16string_view text, std::size_t* i) noexcept {
+  char32_t c = text[(*i)++];
+  if (c >= 0xD800 && c <= 0xDBFF && *i < text.size() && text[*i] >= 0xDC00 && text[*i] <= 0xDFFF)
+    c = 0x10000 + ((c - 0xD800) << 10) + (text[(*i)++] - 0xDC00);
+  return c;
+}
+
+// Writes one code point's 1 to 4 bytes to out and returns how many; a surrogate value is written
+// as its own three bytes.
+inline std::size_t EncodeUtf8(char32_t cp, char* out) noexcept {
+  if (cp < 0x80) {
+    out[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (cp >> 18));
+  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
+}
 
 // Strict UTF-8: no overlong forms, no encoded surrogates, nothing above U+10FFFF. On a
 // malformed piece returns false and moves *i past it: a byte that starts no sequence, or a

@@ -1,52 +1,60 @@
+// Plain C calls and the codec's inline encoder only: the library needs libc and nothing of the
+// C++ runtime, so a program that links no libstdc++ (the windowless sender) loads none for it.
 #include "log/Log.h"
 
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 #include "codec/utf.h"
 
 namespace {
 
-std::string LogFilePath() {
-  if (const char* file = std::getenv("VORPIN_LOG_FILE"); file && *file) return file;
-  std::string state;
-  if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/') {
-    state = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    state = std::string(home) + "/.local/state";
+// The log file's path, in a malloc'ed buffer the caller frees; nullptr when there is none.
+char* LogFilePath() {
+  if (const char* file = std::getenv("VORPIN_LOG_FILE"); file && *file) return ::strdup(file);
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  const char* folder;
+  if (state && *state == '/') {
+    folder = "";
+  } else if (home && *home) {
+    state = home, folder = "/.local/state";
   } else {
-    return {};
+    return nullptr;
   }
-  return state + "/Vorpin/bugpost.log";
+  char* path = nullptr;
+  return ::asprintf(&path, "%s%s/Vorpin/bugpost.log", state, folder) < 0 ? nullptr : path;
 }
 
 // mkdir -p for the folders above the log file.
-void MakeParentFolders(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    std::string folder = path.substr(0, slash);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return;
+void MakeParentFolders(char* path) {
+  for (char* slash = std::strchr(path + 1, '/'); slash != nullptr; slash = std::strchr(slash + 1, '/')) {
+    *slash = '\0';
+    const bool made = ::mkdir(path, 0700) == 0 || errno == EEXIST;
+    *slash = '/';
+    if (!made) return;
   }
 }
 
-std::string TimeStamp() {
-  auto now = std::chrono::system_clock::now();
-  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  long millis = static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+// "2026-01-31T12:34:56.789Z": UTC, milliseconds. Returns its length.
+std::size_t TimeStamp(char* out, std::size_t size) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
   tm utc{};
-  ::gmtime_r(&seconds, &utc);
-  char buf[40];
-  std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &utc);
-  std::snprintf(buf + n, sizeof buf - n, ".%03ldZ", millis);
-  return buf;
+  ::gmtime_r(&now.tv_sec, &utc);
+  std::size_t n = std::strftime(out, size, "%Y-%m-%dT%H:%M:%S", &utc);
+  const int more = std::snprintf(out + n, size - n, ".%03ldZ", now.tv_nsec / 1000000);
+  return more > 0 ? n + static_cast<std::size_t>(more) : n;
 }
+
+int OpenAppend(const char* path) { return ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600); }
 
 }  // namespace
 
@@ -54,29 +62,37 @@ namespace Log {
 
 void Save(const char16_t* text, bool /*flag*/) noexcept {
   if (!text) return;
-  try {
-    std::string path = LogFilePath();
-    if (path.empty()) return;
-    std::string line = TimeStamp();
-    line += '\t';
-    // A lone surrogate becomes U+FFFD rather than a broken byte sequence.
-    line += bp::codec::ToUtf8(text, bp::codec::LoneSurrogate::kReplace);
-    line += '\n';
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == ENOENT) {
-      MakeParentFolders(path);
-      fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  char* path = LogFilePath();
+  if (!path) return;
+  const std::u16string_view wide(text);
+  // A unit takes at most three bytes (a pair four, for two units); the stamp fits in 40.
+  const std::size_t capacity = 40 + 1 + 3 * wide.size() + 1;
+  char* line = static_cast<char*>(std::malloc(capacity));
+  int fd = -1;
+  if (line) fd = OpenAppend(path);
+  if (line && fd < 0 && errno == ENOENT) {
+    MakeParentFolders(path);
+    fd = OpenAppend(path);
+  }
+  if (fd >= 0) {
+    std::size_t n = TimeStamp(line, 40);
+    line[n++] = '\t';
+    for (std::size_t i = 0; i < wide.size();) {
+      char32_t c = bp::codec::NextCodePoint(wide, &i);
+      // A lone surrogate becomes U+FFFD rather than a broken byte sequence.
+      if (bp::codec::IsSurrogate(c)) c = bp::codec::kReplacementCharacter;
+      n += bp::codec::EncodeUtf8(c, line + n);
     }
-    if (fd < 0) return;
+    line[n++] = '\n';
     // One write per line, so lines of concurrent writers never interleave.
     ssize_t written;
     do {
-      written = ::write(fd, line.data(), line.size());
+      written = ::write(fd, line, n);
     } while (written < 0 && errno == EINTR);
     ::close(fd);
-  } catch (...) {
-    // A logging failure must never take the caller down.
   }
+  std::free(line);
+  std::free(path);
 }
 
 }  // namespace Log

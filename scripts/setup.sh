@@ -54,3 +54,30 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# jsoncpp's source, of the release libjsoncpp-dev installed, from Debian's archive: the build
+# compiles it in, so the windowless sender loads no C++ runtime (see report/CMakeLists.txt).
+# The checksum is the one Debian's signed source index gives for that release.
+jsoncpp_version=$(dpkg-query -W -f='${source:Upstream-Version}' libjsoncpp-dev)
+jsoncpp_src=/usr/src/libjsoncpp-$jsoncpp_version
+declare -A jsoncpp_sha256=(
+  [1.9.5]=f409856e5920c18d0c2fb85276e24ee607d2a09b5e7d5f0a371368903c275da2
+)
+if [ ! -f "$jsoncpp_src/src/lib_json/json_reader.cpp" ]; then
+  sum=${jsoncpp_sha256[$jsoncpp_version]:-}
+  if [ -z "$sum" ]; then
+    echo "setup: no checksum known for jsoncpp $jsoncpp_version: the build links the shared library" >&2
+  else
+    echo "setup: fetching jsoncpp $jsoncpp_version source"
+    tmp=$(mktemp -d)
+    curl -fsS --retry 3 -o "$tmp/src.tar.gz" \
+      "http://deb.debian.org/debian/pool/main/libj/libjsoncpp/libjsoncpp_$jsoncpp_version.orig.tar.gz"
+    echo "$sum  $tmp/src.tar.gz" | sha256sum -c --quiet
+    tar -xzf "$tmp/src.tar.gz" -C "$tmp"
+    SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+    $SUDO mkdir -p /usr/src
+    $SUDO rm -rf "$jsoncpp_src"
+    $SUDO mv "$tmp/jsoncpp-$jsoncpp_version" "$jsoncpp_src"
+    rm -rf "$tmp"
+  fi
+fi

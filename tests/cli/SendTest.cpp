@@ -137,19 +137,36 @@ TEST_F(SendTest, SecondInstanceDoesNotSend) {
   EXPECT_EQ(peer.Connections(), 0);
 }
 
+// What the dynamic loader brings in for bugpost-send, libraries it loads for others included.
+std::string SenderLibraries() {
+  std::string listing;
+  std::FILE* ldd = ::popen("ldd '" BUGPOST_SEND_PATH "' 2>&1", "r");
+  if (ldd == nullptr) return listing;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, ldd)) > 0;) listing.append(chunk, n);
+  if (::pclose(ldd) != 0) listing.clear();
+  return listing;
+}
+
 // The sender must start on a server without a display stack: none of these may be loaded.
 TEST(SendBinary, LinksNoDisplayOrFontLibrary) {
-  std::string listing;
-  {
-    std::FILE* ldd = ::popen("ldd '" BUGPOST_SEND_PATH "' 2>&1", "r");
-    ASSERT_NE(ldd, nullptr);
-    char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, ldd)) > 0;) listing.append(chunk, n);
-    ASSERT_EQ(::pclose(ldd), 0) << listing;
-  }
+  const std::string listing = SenderLibraries();
   // A listing that misses what the sender surely needs would pass the checks below for nothing.
   ASSERT_NE(listing.find("libcurl"), std::string::npos) << listing;
   for (const char* library : {"libSDL2", "libX11", "libXext", "libfreetype", "libfontconfig", "libwayland", "libxcb"}) {
+    EXPECT_EQ(listing.find(library), std::string::npos) << library << " in\n" << listing;
+  }
+}
+
+// Nor a C++ runtime (about 1.4 MiB resident for libstdc++ alone), directly, through jsoncpp or
+// through the logging library. Release builds only: a sanitizer's runtime brings its own.
+TEST(SendBinary, LoadsNoCxxRuntime) {
+#if !BUGPOST_SEND_LEAN_RUNTIME
+  GTEST_SKIP() << "a sanitizer build, or jsoncpp's source was not there to compile in";
+#endif
+  const std::string listing = SenderLibraries();
+  ASSERT_NE(listing.find("libbp_log.so"), std::string::npos) << listing;
+  for (const char* library : {"libstdc++", "libjsoncpp", "libgcc_s", "libm.so"}) {
     EXPECT_EQ(listing.find(library), std::string::npos) << library << " in\n" << listing;
   }
 }

@@ -1,9 +1,9 @@
 #include "platform/win32/kernel/cmdline.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <list>
 #include <mutex>
 #include <string>
@@ -11,6 +11,7 @@
 
 #include "codec/utf.h"
 #include "platform/win32/kernel/error.h"
+#include "platform/win32/kernel/file.h"
 
 namespace {
 
@@ -64,8 +65,13 @@ CommandLineStore& Store() {
 
 std::vector<std::u16string> ArgumentsFromProc() {
   std::vector<std::u16string> args;
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  for (std::string arg; std::getline(in, arg, '\0');) args.push_back(bp::codec::ToUtf16(arg));
+  std::string text;
+  if (!bp::kernel::ReadSmallFile("/proc/self/cmdline", text)) return args;
+  // Each argument ends with a NUL; a last one without it still counts.
+  for (size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = std::min(text.find('\0', at), text.size());
+    args.push_back(bp::codec::ToUtf16(std::string_view(text).substr(at, end - at)));
+  }
   return args;
 }
 

@@ -2,6 +2,8 @@
 // taken verbatim: a backslash is an ordinary file-name character here. Any thread; the calls
 // block only as long as the file system does (opening never waits for a FIFO's writer).
 #pragma once
+#include <string>
+
 #include "platform/win32/types.h"
 
 constexpr DWORD GENERIC_READ = 0x80000000;
@@ -24,3 +26,9 @@ BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES attributes);
 // failure.
 HANDLE CreateFileW(LPCWSTR path, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES attributes,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
+
+namespace bp::kernel {
+// Reads a small file whole (a settings or /proc file) with plain reads: the windowless sender
+// links no stream library. false when it cannot be opened or read.
+bool ReadSmallFile(const std::string& path, std::string& text);
+}  // namespace bp::kernel

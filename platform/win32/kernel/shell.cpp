@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "codec/utf.h"
 #include "platform/win32/kernel/error.h"
+#include "platform/win32/kernel/file.h"
 
 struct _ITEMIDLIST {
   std::u16string path;
@@ -38,9 +38,11 @@ std::string HomeFolder() {
 std::string DocumentsFromUserDirs(const std::string& home) {
   const char* configHome = std::getenv("XDG_CONFIG_HOME");
   std::string file = configHome != nullptr && configHome[0] == '/' ? std::string(configHome) : home + "/.config";
-  std::ifstream in(file + "/user-dirs.dirs");
-  std::string line, found;
-  while (std::getline(in, line)) {
+  std::string text, found;
+  if (!bp::kernel::ReadSmallFile(file + "/user-dirs.dirs", text)) return "";
+  for (size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
     size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line.compare(start, 18, "XDG_DOCUMENTS_DIR=") != 0) continue;
     std::string value = line.substr(start + 18);
