@@ -1,5 +1,5 @@
 // Upload progress on a terminal (one redrawn bar) or in a log (a line per new percentage).
-// Used by one thread at a time (the upload worker's, then the one that waited for it).
+// Used by one thread at a time.
 #pragma once
 #include <cstdio>
 

@@ -10,8 +10,7 @@
 
 namespace {
 
-// What the worker reads of us. Everything here runs on the worker's thread; the main thread
-// only reads the outcome once that thread has ended.
+// What the worker reads of us; it runs on our own thread, so nothing here is shared.
 class SenderSource : public ReportSource, public UploadCallback {
  public:
   SenderSource(std::string basePath, bool showProgress) : basePath_(std::move(basePath)), show_(showProgress) {}

@@ -1,4 +1,4 @@
-// One send attempt of the report at a base path, on the upload worker's thread, waited for.
+// One send attempt of the report at a base path: the upload worker run on the calling thread.
 // Blocks as long as the HTTP client's time-outs allow. Main thread of bugpost-send only.
 #pragma once
 #include <string>
