@@ -4,21 +4,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/a11y/node.h"  // before GLib's headers, as it says
+#include "codec/utf.h"
+#include "platform/a11y/node.h"
 #include "platform/win32/user/commctrl.h"
 #include "platform/win32/user/shell.h"
-
-#include <glib.h>
 
 namespace bp::a11y {
 namespace {
 
-std::string Utf8(const std::u16string& text) {
-  gchar* s = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text.data()), static_cast<glong>(text.size()),
-                             nullptr, nullptr, nullptr);
-  std::string out = s ? s : "";
-  g_free(s);
-  return out;
+// The window was destroyed: a screen reader still holding its object learns it is defunct.
+void MarkGone(AtkObject* node) {
+  NodeState s = NodeStateOf(node);
+  s.gone = true;
+  s.visible = s.showing = false;
+  UpdateNode(node, s, nullptr);
 }
 
 // The text a control shows: it answers WM_GETTEXT on its own thread.
@@ -50,10 +49,7 @@ void SyncChildren(AtkObject* node, const std::vector<HWND>& windows) {
   for (AtkObject* child : NodeChildren(node))
     if (std::find(windows.begin(), windows.end(), NodeWindow(child)) == windows.end()) gone.push_back(child);
   for (AtkObject* child : gone) {
-    NodeState s = NodeStateOf(child);
-    s.gone = true;
-    s.visible = s.showing = false;
-    UpdateNode(child, s, nullptr);
+    MarkGone(child);
     RemoveChild(node, child);
   }
   for (HWND h : windows) {
@@ -67,13 +63,11 @@ void SyncChildren(AtkObject* node, const std::vector<HWND>& windows) {
 
 void Refresh(AtkObject* node, bool topLevel) {
   HWND h = NodeWindow(node);
-  NodeState s = NodeStateOf(node);
   if (!IsWindow(h)) {
-    s.gone = true;
-    s.visible = s.showing = false;
-    UpdateNode(node, s, nullptr);
+    MarkGone(node);
     return;
   }
+  NodeState s = NodeStateOf(node);
   s.visible = IsWindowVisible(h);
   s.enabled = IsWindowEnabled(h);
   s.showing = s.visible && !IsIconic(GetAncestor(h, GA_ROOT));
@@ -85,7 +79,8 @@ void Refresh(AtkObject* node, bool topLevel) {
     s.maximum = range.iHigh;
     s.value = static_cast<double>(SendMessageW(h, PBM_GETPOS, 0, 0));
   }
-  const std::string name = Utf8(topLevel ? bp::user::NativeTitle(h) : ControlText(h));
+  const std::string name =
+      bp::codec::ToUtf8(topLevel ? bp::user::NativeTitle(h) : ControlText(h), bp::codec::LoneSurrogate::kReplace);
   UpdateNode(node, s, name.c_str());
 }
 

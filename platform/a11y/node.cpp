@@ -16,13 +16,14 @@ struct BpNode {
   std::vector<AtkObject*>* children;
 };
 
-GType bp_node_get_type();
-GType bp_button_node_get_type();
-GType bp_progress_node_get_type();
-GType bp_frame_node_get_type();
+// The base type every window's object has, and one type per kind with the interface its role needs.
+struct NodeTypes {
+  GType window, button, frame, progress;
+};
+const NodeTypes& Types();
 
-BpNode* AsNode(AtkObject* o) { return G_TYPE_CHECK_INSTANCE_CAST(o, bp_node_get_type(), BpNode); }
-bool IsNode(AtkObject* o) { return o != nullptr && G_TYPE_CHECK_INSTANCE_TYPE(o, bp_node_get_type()); }
+BpNode* AsNode(AtkObject* o) { return G_TYPE_CHECK_INSTANCE_CAST(o, Types().window, BpNode); }
+bool IsNode(AtkObject* o) { return o != nullptr && G_TYPE_CHECK_INSTANCE_TYPE(o, Types().window); }
 
 gpointer g_nodeParentClass = nullptr;
 
@@ -73,7 +74,7 @@ AtkStateSet* NodeRefStateSet(AtkObject* o) {
   if (s.visible) atk_state_set_add_state(set, ATK_STATE_VISIBLE);
   if (s.showing) atk_state_set_add_state(set, ATK_STATE_SHOWING);
   if (s.active) atk_state_set_add_state(set, ATK_STATE_ACTIVE);
-  if (G_TYPE_CHECK_INSTANCE_TYPE(o, bp_button_node_get_type())) atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
+  if (G_TYPE_CHECK_INSTANCE_TYPE(o, Types().button)) atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
   return set;
 }
 
@@ -135,49 +136,37 @@ void ValueInit(gpointer iface, gpointer) {
   v->get_range = ValueRange;
 }
 
-GType RegisterNodeType(GType parent, const char* name, GType iface, GInterfaceInitFunc init, bool base) {
+GType RegisterNodeType(GType parent, const char* name, GType iface, GInterfaceInitFunc init) {
   GTypeInfo info{};
   info.class_size = sizeof(AtkObjectClass);
   info.instance_size = sizeof(BpNode);
-  if (base) {
+  if (parent == ATK_TYPE_OBJECT) {
     info.class_init = NodeClassInit;
     info.instance_init = NodeInit;
   }
   GType type = g_type_register_static(parent, name, &info, GTypeFlags(0));
-  GInterfaceInfo component{ComponentInit, nullptr, nullptr};
-  if (base) g_type_add_interface_static(type, ATK_TYPE_COMPONENT, &component);
-  if (init) {
-    GInterfaceInfo extra{init, nullptr, nullptr};
-    g_type_add_interface_static(type, iface, &extra);
-  }
+  GInterfaceInfo implementation{init, nullptr, nullptr};
+  g_type_add_interface_static(type, iface, &implementation);
   return type;
 }
 
-GType bp_node_get_type() {
-  static const GType type = RegisterNodeType(ATK_TYPE_OBJECT, "BpAccessibleWindow", 0, nullptr, true);
-  return type;
-}
-GType bp_button_node_get_type() {
-  static const GType type =
-      RegisterNodeType(bp_node_get_type(), "BpAccessibleButton", ATK_TYPE_ACTION, ActionInit, false);
-  return type;
-}
-// A top-level window: its activation reaches the bus as the window events screen readers follow.
-GType bp_frame_node_get_type() {
-  static const GType type = RegisterNodeType(bp_node_get_type(), "BpAccessibleFrame", ATK_TYPE_WINDOW,
-                                             [](gpointer, gpointer) {}, false);
-  return type;
-}
-GType bp_progress_node_get_type() {
-  static const GType type =
-      RegisterNodeType(bp_node_get_type(), "BpAccessibleProgress", ATK_TYPE_VALUE, ValueInit, false);
-  return type;
+const NodeTypes& Types() {
+  static const NodeTypes types = [] {
+    NodeTypes t{};
+    t.window = RegisterNodeType(ATK_TYPE_OBJECT, "BpAccessibleWindow", ATK_TYPE_COMPONENT, ComponentInit);
+    t.button = RegisterNodeType(t.window, "BpAccessibleButton", ATK_TYPE_ACTION, ActionInit);
+    // A top-level window: its activation reaches the bus as the window events screen readers follow.
+    t.frame = RegisterNodeType(t.window, "BpAccessibleFrame", ATK_TYPE_WINDOW, nullptr);
+    t.progress = RegisterNodeType(t.window, "BpAccessibleProgress", ATK_TYPE_VALUE, ValueInit);
+    return t;
+  }();
+  return types;
 }
 
 }  // namespace
 
 AtkObject* NewRoot(const char* name) {
-  auto* o = ATK_OBJECT(g_object_new(bp_node_get_type(), nullptr));
+  auto* o = ATK_OBJECT(g_object_new(Types().window, nullptr));
   atk_object_set_role(o, ATK_ROLE_APPLICATION);
   atk_object_set_name(o, name);
   return o;
@@ -187,20 +176,20 @@ AtkObject* NewWindowNode(HWND hwnd, AtkObject* parent) {
   WCHAR buf[64] = {};
   GetClassNameW(hwnd, buf, 64);
   const std::u16string cls(buf);
-  GType type = bp_node_get_type();
+  GType type = Types().window;
   AtkRole role = ATK_ROLE_PANEL;
   if (cls == WC_DIALOG) {
     role = ATK_ROLE_DIALOG;
   } else if (cls == u"Button") {
-    type = bp_button_node_get_type();
+    type = Types().button;
     role = ATK_ROLE_PUSH_BUTTON;
   } else if (cls == u"Static") {
     role = ATK_ROLE_LABEL;
   } else if (cls == PROGRESS_CLASSW) {
-    type = bp_progress_node_get_type();
+    type = Types().progress;
     role = ATK_ROLE_PROGRESS_BAR;
   }
-  if (NodeWindow(parent) == nullptr) type = bp_frame_node_get_type();
+  if (NodeWindow(parent) == nullptr) type = Types().frame;
   auto* o = ATK_OBJECT(g_object_new(type, nullptr));
   AsNode(o)->hwnd = hwnd;
   atk_object_set_role(o, role);

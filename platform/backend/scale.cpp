@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <string>
 
 namespace bp::backend {
 namespace {
@@ -25,8 +26,7 @@ std::string Trim(const std::string& s) {
   return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
-}  // namespace
-
+// The value of Xft.dpi in an X resource string, 0 when absent or not a number.
 double XftDpi(const std::string& resources) {
   std::istringstream lines(resources);
   std::string line;
@@ -43,6 +43,8 @@ double XftDpi(const std::string& resources) {
   return dpi;
 }
 
+}  // namespace
+
 int ChooseScale(const ScaleSources& s) {
   if (int k = WholeScale(s.override)) return k;
   if (s.outputScale >= 1) return s.outputScale > kMaxScale ? kMaxScale : s.outputScale;
@@ -52,15 +54,6 @@ int ChooseScale(const ScaleSources& s) {
     if (k >= 1) return k > kMaxScale ? kMaxScale : k;
   }
   return 1;
-}
-
-int ChooseScaleFromEnvironment(int outputScale, const char* xResources) {
-  ScaleSources s;
-  s.override = std::getenv("BUGPOST_SCALE");
-  s.outputScale = outputScale;
-  s.gdkScale = std::getenv("GDK_SCALE");
-  s.xResources = xResources;
-  return ChooseScale(s);
 }
 
 }  // namespace bp::backend

@@ -8,6 +8,7 @@
 #include "platform/backend/sdl/sdl_backend.h"
 
 namespace bp::backend {
+namespace {
 
 std::shared_ptr<bp::user::Backend> CreateDefault() {
   const char* forced = std::getenv("BUGPOST_BACKEND");
@@ -22,6 +23,8 @@ std::shared_ptr<bp::user::Backend> CreateDefault() {
   bp::headless::SetUnseen(!(forced && std::strcmp(forced, "headless") == 0));
   return bp::headless::Instance();
 }
+
+}  // namespace
 
 void InstallDefault() { bp::user::SetBackendFactory(&CreateDefault); }
 

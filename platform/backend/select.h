@@ -2,14 +2,10 @@
 // a screen. BUGPOST_BACKEND=headless|sdl forces one; otherwise SDL when a display is there
 // (DISPLAY or WAYLAND_DISPLAY set), headless when not, or when SDL cannot open the display.
 #pragma once
-#include <memory>
-
-#include "platform/win32/user/backend.h"
 
 namespace bp::backend {
 
-std::shared_ptr<bp::user::Backend> CreateDefault();
-// Makes CreateDefault the choice of the first window that needs a backend.
+// Makes that choice the one of the first window that needs a backend.
 void InstallDefault();
 
 }  // namespace bp::backend

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -85,20 +88,16 @@ TEST(KernelHandle, BadHandlesFailCleanly) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
-struct Probe : bp::KernelObject {
-  explicit Probe(bool* gone) : m_gone(gone) {}
-  ~Probe() override { *m_gone = true; }
-  bool* m_gone;
-};
-
-TEST(KernelHandle, CloseDestroysForeignObjectOnceAndOnlyOnce) {
-  bool gone = false;
-  HANDLE h = bp::kernel::NewHandle(std::make_shared<Probe>(&gone));
+TEST(KernelHandle, CloseDestroysTheObjectOnceAndOnlyOnce) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[1]);
+  HANDLE h = bp::kernel::NewDescriptorHandle(fds[0]);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_FAILED);  // not a waitable kind
-  EXPECT_FALSE(gone);
+  EXPECT_NE(fcntl(fds[0], F_GETFD), -1) << "open while the handle is";
   EXPECT_TRUE(CloseHandle(h));
-  EXPECT_TRUE(gone);
+  EXPECT_EQ(fcntl(fds[0], F_GETFD), -1) << "closed with the handle";
   EXPECT_FALSE(CloseHandle(h));
 }
 

@@ -1,3 +1,4 @@
+// PNG output of presented pictures is for a person to look at.
 #include "platform/backend/headless/headless.h"
 
 #include <atomic>
@@ -13,15 +14,17 @@
 #include "platform/win32/user/backend.h"
 #include "platform/win32/windows.h"
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
 namespace bp::headless {
 namespace {
-
-// Tests choose the scale; the desktop's own settings never reach a headless run.
-int InitialScale() {
-  bp::backend::ScaleSources s;
-  s.override = std::getenv("BUGPOST_SCALE");
-  return bp::backend::ChooseScale(s);
-}
 
 struct Frame {
   int width = 0, height = 0;
@@ -76,9 +79,11 @@ class HeadlessBackend final : public bp::user::Backend {
 
   std::atomic<std::uint64_t> clock{1000};
   std::atomic<bool> unseen{false};
-  std::atomic<int> scale{InitialScale()};
+  // Tests choose the scale; the desktop's own settings never reach a headless run.
+  std::atomic<int> scale{bp::backend::ChooseScale({std::getenv("BUGPOST_SCALE")})};
   std::mutex lock;
   RECT workArea{0, 0, 1920, 1040};
+  POINT pointer{0, 0};
   std::unordered_map<HWND, Frame> frames;
 };
 
@@ -89,21 +94,6 @@ std::shared_ptr<HeadlessBackend> Shared() {
 
 HeadlessBackend& B() { return *Shared(); }
 
-POINT g_pointer{0, 0};
-std::mutex g_pointerLock;
-
-POINT Pointer() {
-  std::lock_guard<std::mutex> g(g_pointerLock);
-  return g_pointer;
-}
-
-// A device point of the screen in the window layer's logical units.
-POINT Logical(POINT p) {
-  const int k = B().scale.load();
-  auto down = [k](int v) { return v >= 0 ? v / k : -((-v + k - 1) / k); };  // rounds towards -inf
-  return POINT{down(p.x), down(p.y)};
-}
-
 HWND Search(HWND h, const std::u16string& cls) {
   WCHAR name[256];
   GetClassNameW(h, name, 256);
@@ -111,6 +101,18 @@ HWND Search(HWND h, const std::u16string& cls) {
   for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
     if (HWND r = Search(c, cls)) return r;
   return nullptr;
+}
+
+POINT Pointer() {
+  std::lock_guard<std::mutex> g(B().lock);
+  return B().pointer;
+}
+
+// A device point of the screen in the window layer's logical units.
+POINT Logical(POINT p) {
+  const int k = B().scale.load();
+  auto down = [k](int v) { return v >= 0 ? v / k : -((-v + k - 1) / k); };  // rounds towards -inf
+  return POINT{down(p.x), down(p.y)};
 }
 
 }  // namespace
@@ -134,8 +136,8 @@ void SetScale(int scale) { B().scale = scale < 1 ? 1 : scale > 8 ? 8 : scale; }
 
 void MovePointer(int x, int y) {
   {
-    std::lock_guard<std::mutex> g(g_pointerLock);
-    g_pointer = POINT{x, y};
+    std::lock_guard<std::mutex> g(B().lock);
+    B().pointer = POINT{x, y};
   }
   bp::user::InputPointerMove(Logical(POINT{x, y}));
 }
@@ -214,17 +216,26 @@ HWND FindChild(HWND parent, int id) { return GetDlgItem(parent, id); }
 
 int CursorId() { return bp::user::SystemCursorId(bp::user::CurrentCursor()); }
 
-// Used by png.cpp
-bool CopyFrame(HWND h, int* w, int* hgt, std::vector<std::uint32_t>* px, std::vector<std::uint8_t>* mask) {
-  auto& b = B();
-  std::lock_guard<std::mutex> g(b.lock);
-  auto it = b.frames.find(h);
-  if (it == b.frames.end()) return false;
-  *w = it->second.width;
-  *hgt = it->second.height;
-  *px = it->second.pixels;
-  *mask = it->second.mask;
-  return true;
+bool SavePng(HWND topLevel, const std::string& path) {
+  std::vector<unsigned char> rgba;
+  int w = 0, h = 0;
+  {
+    auto& b = B();
+    std::lock_guard<std::mutex> g(b.lock);
+    auto it = b.frames.find(topLevel);
+    if (it == b.frames.end()) return false;
+    const Frame& f = it->second;
+    w = f.width;
+    h = f.height;
+    rgba.resize(f.pixels.size() * 4);
+    for (std::size_t i = 0; i < f.pixels.size(); ++i) {
+      rgba[i * 4 + 0] = static_cast<unsigned char>(f.pixels[i] >> 16);
+      rgba[i * 4 + 1] = static_cast<unsigned char>(f.pixels[i] >> 8);
+      rgba[i * 4 + 2] = static_cast<unsigned char>(f.pixels[i]);
+      rgba[i * 4 + 3] = f.mask[i] ? 255 : 0;
+    }
+  }
+  return w > 0 && h > 0 && stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4) != 0;
 }
 
 }  // namespace bp::headless

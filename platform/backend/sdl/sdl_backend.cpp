@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "codec/utf.h"
@@ -38,42 +39,25 @@ namespace {
 
 std::string Utf8(const std::u16string& s) { return bp::codec::ToUtf8(s, bp::codec::LoneSurrogate::kReplace); }
 
+// The keys the window layer acts on (dialog keys, the button's space, Alt+F4, Tab's shift).
 UINT VirtualKey(SDL_Keycode k) {
-  if (k >= SDLK_a && k <= SDLK_z) return static_cast<UINT>('A' + (k - SDLK_a));
-  if (k >= SDLK_0 && k <= SDLK_9) return static_cast<UINT>('0' + (k - SDLK_0));
-  switch (k) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return VK_RETURN;
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_TAB: return VK_TAB;
-    case SDLK_BACKSPACE: return VK_BACK;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_DOWN: return VK_DOWN;
-    case SDLK_F4: return VK_F4;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return VK_SHIFT;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL: return VK_CONTROL;
-    case SDLK_LALT:
-    case SDLK_RALT: return VK_MENU;
-    default: return 0;
-  }
+  static constexpr std::pair<SDL_Keycode, UINT> kKeys[] = {
+      {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN}, {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_SPACE, VK_SPACE},
+      {SDLK_TAB, VK_TAB},       {SDLK_F4, VK_F4},           {SDLK_LSHIFT, VK_SHIFT},  {SDLK_RSHIFT, VK_SHIFT},
+      {SDLK_LALT, VK_MENU},     {SDLK_RALT, VK_MENU},
+  };
+  for (const auto& [sdl, vk] : kKeys)
+    if (sdl == k) return vk;
+  return 0;
 }
 
+// The cursors the window layer sets: the arrow, the hand and the four resize arrows.
 SDL_SystemCursor SdlCursor(int id) {
   switch (id) {
-    case 32513: return SDL_SYSTEM_CURSOR_IBEAM;
-    case 32514: return SDL_SYSTEM_CURSOR_WAIT;
-    case 32515: return SDL_SYSTEM_CURSOR_CROSSHAIR;
     case 32642: return SDL_SYSTEM_CURSOR_SIZENWSE;
     case 32643: return SDL_SYSTEM_CURSOR_SIZENESW;
     case 32644: return SDL_SYSTEM_CURSOR_SIZEWE;
     case 32645: return SDL_SYSTEM_CURSOR_SIZENS;
-    case 32646: return SDL_SYSTEM_CURSOR_SIZEALL;
-    case 32648: return SDL_SYSTEM_CURSOR_NO;
     case 32649: return SDL_SYSTEM_CURSOR_HAND;
     default: return SDL_SYSTEM_CURSOR_ARROW;
   }
@@ -113,11 +97,10 @@ class SdlBackend final : public bp::user::Backend {
   void WindowCreated(HWND) override { OnSdlThread(true); }
 
   void WindowDestroyed(HWND h) override {
-    if (!OnSdlThread()) return;
-    auto it = m_windows.find(h);
-    if (it == m_windows.end()) return;
-    DestroyNative(it->second);
-    m_windows.erase(it);
+    if (Native* n = Lookup(h)) {
+      DestroyNative(*n);
+      m_windows.erase(h);
+    }
   }
 
   void WindowShown(HWND h, bool visible) override {
@@ -338,13 +321,9 @@ class SdlBackend final : public bp::user::Backend {
     return it == m_windows.end() ? nullptr : &it->second;
   }
 
+  // Replaces a native window moved while hidden, which is never mapped.
   bool CreateNative(HWND h) {
-    bool wasMapped = false;
-    if (auto it = m_windows.find(h); it != m_windows.end()) {
-      wasMapped = it->second.mapped;
-      DestroyNative(it->second);
-      m_windows.erase(it);
-    }
+    WindowDestroyed(h);
     RECT r;
     GetWindowRect(h, &r);
     bool tooltip = IsTooltip(h);
@@ -369,11 +348,6 @@ class SdlBackend final : public bp::user::Backend {
     HRGN region = CreateRectRgn(0, 0, 0, 0);
     if (GetWindowRgn(h, region) != ERROR) WindowRegionChanged(h, region);
     DeleteObject(region);
-    if (wasMapped)
-      if (Native* now = Lookup(h); now && !now->mapped) {
-        SDL_ShowWindow(now->window);
-        now->mapped = true;
-      }
     bp::user::NativeExposed(h);
     return true;
   }
@@ -444,21 +418,17 @@ class SdlBackend final : public bp::user::Backend {
   }
 
   static SDL_HitTestResult HitTest(SDL_Window* win, const SDL_Point* area, void* data) {
+    // HTLEFT to HTBOTTOMRIGHT, in the order of their codes.
+    static constexpr SDL_HitTestResult kEdges[] = {
+        SDL_HITTEST_RESIZE_LEFT,     SDL_HITTEST_RESIZE_RIGHT,  SDL_HITTEST_RESIZE_TOP,        SDL_HITTEST_RESIZE_TOPLEFT,
+        SDL_HITTEST_RESIZE_TOPRIGHT, SDL_HITTEST_RESIZE_BOTTOM, SDL_HITTEST_RESIZE_BOTTOMLEFT, SDL_HITTEST_RESIZE_BOTTOMRIGHT,
+    };
     auto* self = static_cast<SdlBackend*>(data);
     HWND h = self->ByEvent(SDL_GetWindowID(win));
     if (!h) return SDL_HITTEST_NORMAL;
-    switch (bp::user::HitTestAt(h, self->ToScreen(h, area->x, area->y))) {
-      case HTCAPTION: return SDL_HITTEST_DRAGGABLE;
-      case HTLEFT: return SDL_HITTEST_RESIZE_LEFT;
-      case HTRIGHT: return SDL_HITTEST_RESIZE_RIGHT;
-      case HTTOP: return SDL_HITTEST_RESIZE_TOP;
-      case HTBOTTOM: return SDL_HITTEST_RESIZE_BOTTOM;
-      case HTTOPLEFT: return SDL_HITTEST_RESIZE_TOPLEFT;
-      case HTTOPRIGHT: return SDL_HITTEST_RESIZE_TOPRIGHT;
-      case HTBOTTOMLEFT: return SDL_HITTEST_RESIZE_BOTTOMLEFT;
-      case HTBOTTOMRIGHT: return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
-      default: return SDL_HITTEST_NORMAL;
-    }
+    const LRESULT hit = bp::user::HitTestAt(h, self->ToScreen(h, area->x, area->y));
+    if (hit == HTCAPTION) return SDL_HITTEST_DRAGGABLE;
+    return hit >= HTLEFT && hit <= HTBOTTOMRIGHT ? kEdges[hit - HTLEFT] : SDL_HITTEST_NORMAL;
   }
 
   const bool m_wayland = std::string(SDL_GetCurrentVideoDriver()) == "wayland";
@@ -475,14 +445,14 @@ class SdlBackend final : public bp::user::Backend {
 // The X resource database is read on a connection of our own: SDL keeps its display to itself
 // until a window exists.
 int DesktopScale(const std::string& driver, int outputScale) {
-  if (driver == "wayland") return bp::backend::ChooseScaleFromEnvironment(outputScale, nullptr);
   std::string resources;
   if (driver == "x11")
     if (Display* d = XOpenDisplay(nullptr)) {
       if (const char* r = XResourceManagerString(d)) resources = r;
       XCloseDisplay(d);
     }
-  return bp::backend::ChooseScaleFromEnvironment(0, resources.empty() ? nullptr : resources.c_str());
+  return bp::backend::ChooseScale({std::getenv("BUGPOST_SCALE"), outputScale, std::getenv("GDK_SCALE"),
+                                   resources.empty() ? nullptr : resources.c_str()});
 }
 
 }  // namespace

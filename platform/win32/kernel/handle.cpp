@@ -4,19 +4,17 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/win32/kernel/error.h"
 #include "platform/win32/kernel/kernel_object.h"
-#include "platform/win32/kernel/thread.h"
 
-namespace bp {
+namespace bp::kernel {
 
-DWORD KernelObject::Wait(DWORD) {
-  SetLastError(ERROR_INVALID_HANDLE);
-  return WAIT_FAILED;
+KernelObject::~KernelObject() {
+  if (fd >= 0) ::close(fd);
 }
 
-namespace kernel {
 namespace {
 
 // Handle values are numbers from a counter, never addresses, so a stale handle can never
@@ -25,15 +23,6 @@ struct HandleTable {
   std::mutex lock;
   std::unordered_map<std::uintptr_t, std::shared_ptr<KernelObject>> objects;
   std::uintptr_t next = 0x1000;
-};
-
-class DescriptorObject final : public KernelObject {
- public:
-  explicit DescriptorObject(int fd) : m_fd(fd) {}
-  ~DescriptorObject() override { ::close(m_fd); }
-
- private:
-  int m_fd;
 };
 
 HandleTable& Table() {
@@ -54,8 +43,8 @@ HANDLE NewHandle(std::shared_ptr<KernelObject> object) {
 
 HANDLE NewDescriptorHandle(int fd) {
   try {
-    auto object = std::make_shared<DescriptorObject>(fd);
-    fd = -1;  // the object closes it from here on
+    auto object = std::make_shared<KernelObject>();
+    std::swap(object->fd, fd);  // the object closes it from here on
     return NewHandle(std::move(object));
   } catch (...) {
     if (fd >= 0) ::close(fd);
@@ -71,11 +60,10 @@ std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) {
   return it == table.objects.end() ? nullptr : it->second;
 }
 
-}  // namespace kernel
-}  // namespace bp
+}  // namespace bp::kernel
 
 BOOL CloseHandle(HANDLE handle) {
-  std::shared_ptr<bp::KernelObject> object;  // destroyed outside the lock
+  std::shared_ptr<bp::kernel::KernelObject> object;  // destroyed outside the lock
   {
     auto& table = bp::kernel::Table();
     std::lock_guard<std::mutex> guard(table.lock);

@@ -9,28 +9,6 @@
 #include "platform/win32/kernel/error.h"
 #include "platform/win32/kernel/kernel_object.h"
 
-namespace {
-
-// Signalled when the routine has returned; shared with the running thread, so either may go first.
-class ThreadObject final : public bp::KernelObject {
- public:
-  explicit ThreadObject(std::shared_future<void> finished) : m_finished(std::move(finished)) {}
-
-  DWORD Wait(DWORD milliseconds) override {
-    if (milliseconds == INFINITE) {
-      m_finished.wait();
-      return WAIT_OBJECT_0;
-    }
-    return m_finished.wait_for(std::chrono::milliseconds(milliseconds)) == std::future_status::ready ? WAIT_OBJECT_0
-                                                                                                     : WAIT_TIMEOUT;
-  }
-
- private:
-  std::shared_future<void> m_finished;
-};
-
-}  // namespace
-
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE routine, LPVOID parameter, DWORD, DWORD*) {
   if (routine == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -38,7 +16,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE routin
   }
   try {
     std::promise<void> finished;
-    auto object = std::make_shared<ThreadObject>(finished.get_future().share());
+    auto object = std::make_shared<bp::kernel::KernelObject>();
+    object->finished = finished.get_future().share();
     std::thread([routine, parameter, finished = std::move(finished)]() mutable {
       try {
         routine(parameter);
@@ -59,9 +38,15 @@ DWORD GetCurrentThreadId() { return static_cast<DWORD>(gettid()); }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   auto object = bp::kernel::LookupHandle(handle);
-  if (!object) {
+  if (!object || !object->finished.valid()) {  // only threads are waited for
     SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;
   }
-  return object->Wait(milliseconds);
+  if (milliseconds == INFINITE) {
+    object->finished.wait();
+    return WAIT_OBJECT_0;
+  }
+  return object->finished.wait_for(std::chrono::milliseconds(milliseconds)) == std::future_status::ready
+             ? WAIT_OBJECT_0
+             : WAIT_TIMEOUT;
 }
