@@ -26,9 +26,8 @@ void CenterIfNotMoved(HWND hWnd, const RECT& before) {
 
 INT_PTR CALLBACK DialogProc(HWND hWnd, UINT message, WPARAM, LPARAM lParam) {
   if (message != WM_INITDIALOG) return FALSE;  // the dialog manager's defaults apply
-  auto* dlg = reinterpret_cast<CDialog*>(lParam);  // DoModal's own object
-  if (!dlg) return TRUE;
-  if (!dlg->m_hWnd && !dlg->SubclassWindow(hWnd)) return TRUE;
+  auto* dlg = reinterpret_cast<CDialog*>(lParam);  // DoModal's own object, not bound yet
+  if (!dlg->SubclassWindow(hWnd)) return TRUE;
   RECT before{};
   ::GetWindowRect(hWnd, &before);
   INT_PTR result = dlg->OnInitDialog();
