@@ -7,22 +7,24 @@ class CButton : public CWnd {
   DECLARE_DYNAMIC(CButton)
 
  public:
-  CButton() = default;
-  ~CButton() override = default;
-
   // A child window of pParentWnd.
-  BOOL Create(LPCTSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  BOOL Create(LPCTSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+    return CreateEx(0, u"Button", lpszCaption, dwStyle | WS_CHILD, rect.left, rect.top, rect.right - rect.left,
+                    rect.bottom - rect.top, pParentWnd ? pParentWnd->m_hWnd : nullptr,
+                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)));
+  }
 
   // For BS_OWNERDRAW buttons; the default draws nothing.
-  virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
-  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+  virtual void DrawItem(LPDRAWITEMSTRUCT) {}
+  // Only WM_DRAWITEM with its DRAWITEMSTRUCT comes here.
+  BOOL OnChildNotify(UINT, WPARAM, LPARAM lParam, LRESULT* pResult) override {
+    DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+    *pResult = TRUE;
+    return TRUE;
+  }
 };
 
 // CStatic: the "Static" window class.
 class CStatic : public CWnd {
   DECLARE_DYNAMIC(CStatic)
-
- public:
-  CStatic() = default;
-  ~CStatic() override = default;
 };

@@ -1,34 +1,17 @@
 #include "platform/mfc/Dialog.h"
 
-#include "platform/mfc/Temp.h"
 #include "platform/mfc/WinApp.h"
-
-IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
   ON_COMMAND(IDOK, &CDialog::OnOK)
   ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
 
-CDialog::CDialog(UINT nIDTemplate, CWnd*) : m_nIDHelp(nIDTemplate) {}
-
-CDialog::~CDialog() = default;
-
-INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM, LPARAM lParam) {
-  if (message != WM_INITDIALOG) return FALSE;  // the dialog manager's defaults apply
-  auto* dlg = reinterpret_cast<CDialog*>(lParam);  // DoModal's own object
-  if (!dlg) return TRUE;
-  if (!dlg->m_hWnd && !dlg->SubclassWindow(hWnd)) return TRUE;
-  RECT before{};
-  ::GetWindowRect(hWnd, &before);
-  INT_PTR result = dlg->OnInitDialog();
-  CenterIfNotMoved(hWnd, before);
-  return result;
-}
+namespace {
 
 // A dialog that did not place itself during its initialisation opens centred on the work area,
 // like the framework's dialogs without an owner.
-void CDialog::CenterIfNotMoved(HWND hWnd, const RECT& before) {
+void CenterIfNotMoved(HWND hWnd, const RECT& before) {
   if (!::IsWindow(hWnd) || (::GetWindowLongPtrW(hWnd, GWL_STYLE) & WS_CHILD)) return;
   RECT now{};
   ::GetWindowRect(hWnd, &now);
@@ -41,12 +24,25 @@ void CDialog::CenterIfNotMoved(HWND hWnd, const RECT& before) {
   ::SetWindowPos(hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+INT_PTR CALLBACK DialogProc(HWND hWnd, UINT message, WPARAM, LPARAM lParam) {
+  if (message != WM_INITDIALOG) return FALSE;  // the dialog manager's defaults apply
+  auto* dlg = reinterpret_cast<CDialog*>(lParam);  // DoModal's own object, not bound yet
+  if (!dlg->SubclassWindow(hWnd)) return TRUE;
+  RECT before{};
+  ::GetWindowRect(hWnd, &before);
+  INT_PTR result = dlg->OnInitDialog();
+  CenterIfNotMoved(hWnd, before);
+  return result;
+}
+
+}  // namespace
+
 INT_PTR CDialog::DoModal() {
   if (m_hWnd || m_bInModalLoop) return -1;
   m_bEndModal = FALSE;
   m_nModalResult = -1;
   HWND hWnd = ::CreateDialogParamW(AfxGetResourceHandle(), MAKEINTRESOURCEW(static_cast<int>(m_nIDHelp)), nullptr,
-                                   &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+                                   &DialogProc, reinterpret_cast<LPARAM>(this));
   if (!hWnd || m_hWnd != hWnd) {
     if (hWnd && ::IsWindow(hWnd)) ::DestroyWindow(hWnd);
     return -1;
@@ -54,7 +50,12 @@ INT_PTR CDialog::DoModal() {
 
   if (!m_bEndModal && !::IsWindowVisible(m_hWnd)) ShowWindow(SW_SHOWNORMAL);
   m_bInModalLoop = TRUE;
-  RunModalLoop();
+  // Until EndDialog, the window's end or WM_QUIT.
+  MSG msg;
+  if (bp::mfc::RunMessageLoop(msg, m_hWnd, [this] { return !m_bEndModal && m_hWnd; }, nullptr) == 0) {
+    ::PostQuitMessage(static_cast<int>(msg.wParam));  // leave it for the loop outside
+    m_nModalResult = -1;
+  }
   m_bInModalLoop = FALSE;
 
   if (m_hWnd) {
@@ -65,43 +66,11 @@ INT_PTR CDialog::DoModal() {
   return m_nModalResult;
 }
 
-void CDialog::RunModalLoop() {
-  const bp::mfc::LoopScope loop;
-  MSG msg;
-  while (!m_bEndModal && m_hWnd) {
-    // Temporaries live until the queue runs dry.
-    if (loop.Outermost() && !::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) bp::mfc::PurgeTemps();
-    const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
-    if (got == 0) {  // WM_QUIT: end, and leave it for the loop outside
-      ::PostQuitMessage(static_cast<int>(msg.wParam));
-      m_nModalResult = -1;
-      return;
-    }
-    if (got < 0) return;
-    if (!CWnd::WalkPreTranslateTree(m_hWnd, &msg)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-  }
-}
-
 void CDialog::EndDialog(int nResult) {
   m_nModalResult = nResult;
   m_bEndModal = TRUE;
   if (m_hWnd) ::PostMessageW(m_hWnd, WM_NULL, 0, 0);  // wakes the loop if the queue is empty
 }
-
-BOOL CDialog::OnInitDialog() {
-  UpdateData(FALSE);
-  return TRUE;
-}
-
-void CDialog::OnOK() {
-  if (!UpdateData(TRUE)) return;
-  EndDialog(IDOK);
-}
-
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
   if (!pMsg || !m_hWnd) return FALSE;

@@ -9,8 +9,7 @@ class CDialog : public CWnd {
   DECLARE_DYNAMIC(CDialog)
 
  public:
-  explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
-  ~CDialog() override;
+  explicit CDialog(UINT nIDTemplate, CWnd* = nullptr) : m_nIDHelp(nIDTemplate) {}
 
   // Runs the dialog until EndDialog; returns EndDialog's value, or -1 when the dialog could not be
   // created or the loop met WM_QUIT (which is posted again for the enclosing loop).
@@ -20,9 +19,14 @@ class CDialog : public CWnd {
   void EndDialog(int nResult);
 
   // Binds the controls (UpdateData(FALSE) -> DoDataExchange); TRUE lets the dialog manager set focus.
-  virtual BOOL OnInitDialog();
-  virtual void OnOK();      // UpdateData(TRUE), then EndDialog(IDOK)
-  virtual void OnCancel();  // EndDialog(IDCANCEL)
+  virtual BOOL OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+  }
+  virtual void OnOK() {
+    if (UpdateData(TRUE)) EndDialog(IDOK);
+  }
+  virtual void OnCancel() { EndDialog(IDCANCEL); }
 
   // Runs dialog-manager keyboard handling (IsDialogMessageW) for keys aimed at this dialog.
   BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -30,12 +34,6 @@ class CDialog : public CWnd {
   UINT m_nIDHelp;  // the template id
 
  protected:
-  static INT_PTR CALLBACK DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
-  static void CenterIfNotMoved(HWND hWnd, const RECT& before);
-  // Until EndDialog, the window's end or WM_QUIT: each message goes through PreTranslateMessage
-  // of its target and the target's parents up to the dialog, else is dispatched.
-  void RunModalLoop();
-
   BOOL m_bEndModal = FALSE;
   INT_PTR m_nModalResult = -1;
   BOOL m_bInModalLoop = FALSE;

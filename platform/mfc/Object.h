@@ -4,28 +4,28 @@
 #pragma once
 #include "platform/win32/types.h"
 
-class CObject;
-
 struct CRuntimeClass {
   LPCSTR m_lpszClassName;
 };
 
-#define DECLARE_DYNAMIC(class_name)             \
- public:                                        \
-  static const CRuntimeClass class##class_name; \
-  const CRuntimeClass* GetRuntimeClass() const override;
+// The record is defined where the class is declared, so IMPLEMENT_DYNAMIC has nothing left to
+// do; its base class is named as in the framework, and nothing walks the chain.
+#define DECLARE_DYNAMIC(class_name)                                    \
+ public:                                                               \
+  const CRuntimeClass* GetRuntimeClass() const override {              \
+    static constexpr CRuntimeClass record = {#class_name};             \
+    return &record;                                                    \
+  }
 
-// The base class is named as in the framework; nothing walks the chain.
-#define IMPLEMENT_DYNAMIC(class_name, base_class_name)                    \
-  const CRuntimeClass class_name::class##class_name = {#class_name};      \
-  const CRuntimeClass* class_name::GetRuntimeClass() const { return &class##class_name; }
+#define IMPLEMENT_DYNAMIC(class_name, base_class_name)
 
 class CObject {
  public:
-  virtual const CRuntimeClass* GetRuntimeClass() const;
+  virtual const CRuntimeClass* GetRuntimeClass() const {
+    static constexpr CRuntimeClass record = {"CObject"};
+    return &record;
+  }
   virtual ~CObject() = default;
-
-  static const CRuntimeClass classCObject;
 
   CObject(const CObject&) = delete;
   CObject& operator=(const CObject&) = delete;

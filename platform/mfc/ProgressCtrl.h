@@ -7,10 +7,13 @@ class CProgressCtrl : public CWnd {
   DECLARE_DYNAMIC(CProgressCtrl)
 
  public:
-  CProgressCtrl() = default;
-  ~CProgressCtrl() override = default;
-
-  int SetPos(int nPos);  // returns the previous position
-  int GetPos() const;
-  void GetRange(int& nLower, int& nUpper) const;
+  // Returns the previous position.
+  int SetPos(int nPos) { return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(nPos))); }
+  int GetPos() const { return static_cast<int>(SendMessage(PBM_GETPOS)); }
+  void GetRange(int& nLower, int& nUpper) const {
+    PBRANGE range{0, 0};
+    SendMessage(PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+    nLower = range.iLow;
+    nUpper = range.iHigh;
+  }
 };

@@ -4,8 +4,8 @@
 #include <concepts>
 #include <cstddef>
 #include <string>
-#include <string_view>
 
+#include "platform/win32/gdi/resources.h"
 #include "platform/win32/types.h"
 
 namespace bp::mfc {
@@ -17,15 +17,18 @@ std::u16string FormatText(const char16_t* format, const int* args, std::size_t c
 class CString {
  public:
   CString() = default;
-  CString(const CString&) = default;
-  CString(CString&&) noexcept = default;
-  CString& operator=(const CString&) = default;
-  CString& operator=(CString&&) noexcept = default;
   // A null pointer, or a resource id in pointer form (IS_INTRESOURCE), gives the empty string.
-  CString(LPCTSTR psz);  // NOLINT: implicit like the framework's
+  CString(LPCTSTR psz) { *this = psz; }  // NOLINT: implicit like the framework's
 
-  CString& operator=(LPCTSTR psz);
-  CString& operator+=(TCHAR ch);
+  CString& operator=(LPCTSTR psz) {
+    if (IS_INTRESOURCE(psz)) m_str.clear();
+    else m_str = psz;  // assign copes with psz pointing into m_str
+    return *this;
+  }
+  CString& operator+=(TCHAR ch) {
+    m_str.push_back(ch);
+    return *this;
+  }
 
   int GetLength() const { return static_cast<int>(m_str.size()); }
   BOOL IsEmpty() const { return m_str.empty() ? TRUE : FALSE; }
@@ -34,7 +37,9 @@ class CString {
   operator LPCTSTR() const { return m_str.c_str(); }  // NOLINT: as the framework's
 
   // Out-of-range indices read as 0.
-  TCHAR operator[](int nIndex) const;
+  TCHAR operator[](int nIndex) const {
+    return nIndex >= 0 && nIndex < GetLength() ? m_str[static_cast<std::size_t>(nIndex)] : 0;
+  }
 
   template <std::convertible_to<int>... Args>
   void Format(LPCTSTR pszFormat, const Args&... args) {
@@ -42,10 +47,10 @@ class CString {
     m_str = bp::mfc::FormatText(pszFormat, list, sizeof...(Args));
   }
 
+  // Without these, the conversion to LPCTSTR would compare addresses instead of text.
+  friend bool operator==(const CString& a, const CString& b) { return a.m_str == b.m_str; }
+  friend bool operator==(const CString& a, LPCTSTR b) { return a == CString(b); }
+
  private:
   std::u16string m_str;
 };
-
-// Without these, the conversion to LPCTSTR would compare addresses instead of text.
-bool operator==(const CString& a, const CString& b);
-bool operator==(const CString& a, LPCTSTR b);

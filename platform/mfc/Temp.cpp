@@ -6,17 +6,15 @@
 namespace bp::mfc {
 namespace {
 
-struct Entry {
-  CObject* object = nullptr;
-  void (*release)(CObject*) = nullptr;
-};
+using Release = void (*)(CObject*);
 
+// One table for every wrapper type: the release function, one per type, is part of the key.
 struct Table {
-  std::map<std::pair<TempKind, const void*>, Entry> entries;
+  std::map<std::pair<Release, const void*>, CObject*> entries;
   void Clear() {
     auto old = std::move(entries);
     entries.clear();
-    for (auto& [key, e] : old) e.release(e.object);
+    for (auto& [key, object] : old) key.first(object);
   }
   ~Table() { Clear(); }
 };
@@ -28,21 +26,13 @@ Table& ThisThread() {
 
 }  // namespace
 
-CObject* TempLookup(TempKind kind, const void* handle, CObject* (*make)(const void*), void (*release)(CObject*)) {
-  Table& t = ThisThread();
-  auto [it, fresh] = t.entries.try_emplace({kind, handle});
-  if (fresh) it->second = Entry{make(handle), release};
-  return it->second.object;
+CObject* TempLookup(const void* handle, CObject* (*make)(const void*), Release release) {
+  auto [it, fresh] = ThisThread().entries.try_emplace({release, handle});
+  if (fresh) it->second = make(handle);
+  return it->second;
 }
 
 void PurgeTemps() { ThisThread().Clear(); }
-
-namespace {
-thread_local int t_loopDepth = 0;
-}  // namespace
-
-LoopScope::LoopScope() : m_depth(++t_loopDepth) {}
-LoopScope::~LoopScope() { --t_loopDepth; }
 
 int TempCount() { return static_cast<int>(ThisThread().entries.size()); }
 

@@ -10,18 +10,16 @@
 
 namespace bp::mfc {
 
-enum class TempKind { kWnd, kDC, kBitmap, kFont };
-
-// Finds or makes the temporary of `kind` for `handle` (never null). `make` builds the wrapper;
-// `release` detaches the handle from it and deletes it.
-CObject* TempLookup(TempKind kind, const void* handle, CObject* (*make)(const void*), void (*release)(CObject*));
+// Finds or makes the temporary for `handle` that `release` belongs to (never null). `make`
+// builds the wrapper; `release` detaches the handle from it and deletes it.
+CObject* TempLookup(const void* handle, CObject* (*make)(const void*), void (*release)(CObject*));
 // The temporary T for `handle`, held in T's handle member `Member`, which is cleared again
 // before the temporary is deleted so that it never releases what it wraps.
 template <class T, auto Member>
-T* TempOf(TempKind kind, const void* handle) {
+T* TempOf(const void* handle) {
   using Handle = std::remove_reference_t<decltype(std::declval<T&>().*Member)>;
   return static_cast<T*>(TempLookup(
-      kind, handle,
+      handle,
       [](const void* h) -> CObject* {
         auto* o = new T;
         o->*Member = static_cast<Handle>(const_cast<void*>(h));
@@ -35,20 +33,6 @@ T* TempOf(TempKind kind, const void* handle) {
 }
 // Deletes every temporary of the calling thread.
 void PurgeTemps();
-// The framework's message loops (CWinApp::Run, CDialog::DoModal) mark themselves with this, and
-// purge at their idle points only when they are the outermost one: a nested loop runs inside a
-// handler that may still hold temporaries.
-class LoopScope {
- public:
-  LoopScope();
-  ~LoopScope();
-  LoopScope(const LoopScope&) = delete;
-  LoopScope& operator=(const LoopScope&) = delete;
-  bool Outermost() const { return m_depth == 1; }
-
- private:
-  int m_depth;
-};
 // How many temporaries the calling thread holds (for tests).
 int TempCount();
 

@@ -5,12 +5,10 @@
 #include "platform/mfc/Temp.h"
 #include "platform/mfc/Wnd.h"
 
-IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
-
 namespace {
 std::atomic<CWinApp*> g_app{nullptr};
-// HINSTANCE is only a token: one program, one resource set.
 int g_instanceToken = 0;
+thread_local int t_loopDepth = 0;
 }  // namespace
 
 CWinApp::CWinApp(LPCTSTR) {
@@ -23,47 +21,45 @@ CWinApp::~CWinApp() {
   g_app.compare_exchange_strong(self, nullptr);
 }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
-
 int CWinApp::Run() {
-  const bp::mfc::LoopScope loop;
-  for (;;) {
-    if (!::PeekMessageW(&m_msgCur, nullptr, 0, 0, PM_NOREMOVE)) {
-      if (loop.Outermost()) bp::mfc::PurgeTemps();
-      if (!m_pMainWnd) ::PostQuitMessage(0);
-    }
-    const BOOL got = ::GetMessageW(&m_msgCur, nullptr, 0, 0);
-    if (got == 0) break;
-    if (got < 0) {
-      m_msgCur.wParam = 0;
-      break;
-    }
-    if (!PreTranslateMessage(&m_msgCur)) {
-      ::TranslateMessage(&m_msgCur);
-      ::DispatchMessageW(&m_msgCur);
-    }
-  }
-  return ExitInstance();
+  MSG msg;
+  const BOOL got = bp::mfc::RunMessageLoop(msg, nullptr, [] { return true; }, [this] {
+    if (!m_pMainWnd) ::PostQuitMessage(0);
+  });
+  return got == 0 ? static_cast<int>(msg.wParam) : 0;
 }
-
-int CWinApp::ExitInstance() {
-  bp::mfc::PurgeTemps();
-  return static_cast<int>(m_msgCur.wParam);
-}
-
-BOOL CWinApp::PreTranslateMessage(MSG* pMsg) { return CWnd::WalkPreTranslateTree(nullptr, pMsg); }
-
-void CWinApp::OnHelp() {}
 
 CWinApp* AfxGetApp() { return g_app.load(); }
 
 HINSTANCE AfxGetInstanceHandle() { return reinterpret_cast<HINSTANCE>(&g_instanceToken); }
-HINSTANCE AfxGetResourceHandle() { return reinterpret_cast<HINSTANCE>(&g_instanceToken); }
-void AfxEnableControlContainer() {}
 
 int AfxWinMain() {
   CWinApp* app = AfxGetApp();
   if (!app) return -1;
-  if (!app->InitInstance()) return app->ExitInstance();
-  return app->Run();
+  const int result = app->InitInstance() ? app->Run() : 0;
+  bp::mfc::PurgeTemps();
+  return result;
 }
+
+namespace bp::mfc {
+
+BOOL RunMessageLoop(MSG& msg, HWND stop, const std::function<bool()>& more, const std::function<void()>& idle) {
+  ++t_loopDepth;
+  BOOL got = 1;
+  while (more()) {
+    if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+      if (t_loopDepth == 1) PurgeTemps();
+      if (idle) idle();
+    }
+    got = ::GetMessageW(&msg, nullptr, 0, 0);
+    if (got <= 0) break;
+    if (!CWnd::WalkPreTranslateTree(stop, &msg)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+  }
+  --t_loopDepth;
+  return got;
+}
+
+}  // namespace bp::mfc

@@ -9,8 +9,6 @@
 #include "platform/mfc/Temp.h"
 #include "platform/mfc/WinApp.h"
 
-IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
-
 namespace {
 
 // Process-wide: a worker thread may look up a window's object (never call its handlers).
@@ -46,15 +44,6 @@ struct CurrentMessage {
 };
 thread_local CurrentMessage t_current;
 
-BOOL ModifyStyleBits(HWND h, int index, DWORD dwRemove, DWORD dwAdd) {
-  if (!h) return FALSE;
-  const auto style = static_cast<DWORD>(::GetWindowLongPtrW(h, index));
-  const DWORD newStyle = (style & ~dwRemove) | dwAdd;
-  if (style == newStyle) return FALSE;
-  ::SetWindowLongPtrW(h, index, static_cast<LONG_PTR>(newStyle));
-  return TRUE;
-}
-
 }  // namespace
 
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
@@ -64,7 +53,10 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) 
   t_current = {hWnd, nMsg, wParam, lParam};
   const LRESULT result = pWnd->WindowProc(nMsg, wParam, lParam);
   t_current = saved;
-  if (nMsg == WM_NCDESTROY) pWnd->OnFinalNcDestroy();  // may delete pWnd
+  if (nMsg == WM_NCDESTROY) {
+    pWnd->Unbind();
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == pWnd) app->m_pMainWnd = nullptr;
+  }
   return result;
 }
 
@@ -73,10 +65,13 @@ CWnd::~CWnd() {
   if (m_pfnSuper || ::GetWindowLongPtrW(m_hWnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&AfxWndProc)) {
     DestroyWindow();
   }
-  if (m_hWnd) {  // only attached, or the window would not go: never leave a dangling map entry
-    MapRemove(m_hWnd, this);
-    m_hWnd = nullptr;
-  }
+  if (m_hWnd) Unbind();  // only attached, or the window would not go: never leave a dangling map entry
+}
+
+void CWnd::Unbind() {
+  MapRemove(m_hWnd, this);
+  m_hWnd = nullptr;
+  m_pfnSuper = nullptr;
 }
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
@@ -90,7 +85,7 @@ CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
 CWnd* CWnd::FromHandle(HWND hWnd) {
   if (!hWnd) return nullptr;
   if (CWnd* p = FromHandlePermanent(hWnd)) return p;
-  return bp::mfc::TempOf<CWnd, &CWnd::m_hWnd>(bp::mfc::TempKind::kWnd, hWnd);
+  return bp::mfc::TempOf<CWnd, &CWnd::m_hWnd>(hWnd);
 }
 
 BOOL CWnd::SubclassWindow(HWND hWnd) {
@@ -106,12 +101,12 @@ BOOL CWnd::SubclassWindow(HWND hWnd) {
 }
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, int x, int y,
-                    int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam) {
+                    int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu) {
   if (m_hWnd) return FALSE;
   // Messages sent during creation (WM_CREATE, the first WM_SIZE) reach the class procedure
   // only: the object binds once the window exists.
   HWND hWnd = ::CreateWindowExW(dwExStyle, lpszClassName, lpszWindowName, dwStyle, x, y, nWidth, nHeight, hWndParent,
-                                nIDorHMenu, AfxGetInstanceHandle(), lpParam);
+                                nIDorHMenu, AfxGetInstanceHandle(), nullptr);
   if (!hWnd) return FALSE;
   if (!SubclassWindow(hWnd)) {
     if (::IsWindow(hWnd) && !FromHandlePermanent(hWnd)) ::DestroyWindow(hWnd);
@@ -124,67 +119,25 @@ BOOL CWnd::DestroyWindow() {
   HWND h = m_hWnd;
   if (!h) return FALSE;
   const BOOL ok = ::DestroyWindow(h);
-  if (m_hWnd == h && !::IsWindow(h)) {  // only attached: no WM_NCDESTROY came through us
-    MapRemove(h, this);
-    m_hWnd = nullptr;
-    m_pfnSuper = nullptr;
-  }
+  if (m_hWnd == h && !::IsWindow(h)) Unbind();  // only attached: no WM_NCDESTROY came through us
   return ok;
 }
 
-void CWnd::OnFinalNcDestroy() {
-  MapRemove(m_hWnd, this);
-  m_hWnd = nullptr;
-  m_pfnSuper = nullptr;
-  if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
-}
-
-void CWnd::PreSubclassWindow() {}
-
-LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const {
-  return ::SendMessageW(m_hWnd, message, wParam, lParam);
-}
-
-BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) const {
-  return ::PostMessageW(m_hWnd, message, wParam, lParam);
-}
-
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  LRESULT result = 0;
-  if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
-  return result;
-}
-
-BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  LRESULT result = 0;
   if (message == WM_COMMAND) {
-    if (!OnCommand(wParam, lParam)) return FALSE;
+    // Commands the main window leaves alone go on to the application's map.
+    CWinApp* app = AfxGetApp();
+    if (OnCmdMsg(wParam, lParam) || (app && app->m_pMainWnd == this && app->OnCmdMsg(wParam, lParam))) return 0;
   } else if (const AFX_MSGMAP_ENTRY* entry = FindEntry(message)) {
-    result = entry->pfn(this, wParam, lParam);
+    return entry->pfn(this, wParam, lParam);
   } else if (message == WM_DRAWITEM && lParam) {
     // An owner-drawn control draws itself: the request goes back to the control's own object.
-    const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-    CWnd* child = FromHandlePermanent(dis->hwndItem);
-    if (!child || child == this || !child->OnChildNotify(message, wParam, lParam, &result)) return FALSE;
-  } else {
-    return FALSE;
+    CWnd* child = FromHandlePermanent(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem);
+    LRESULT result = 0;
+    if (child && child != this && child->OnChildNotify(message, wParam, lParam, &result)) return result;
   }
-  if (pResult) *pResult = result;
-  return TRUE;
+  return DefWindowProc(message, wParam, lParam);
 }
-
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
-  const UINT nID = LOWORD(wParam);
-  const int nCode = HIWORD(wParam);
-  if (OnCmdMsg(nID, nCode, wParam, lParam)) return TRUE;
-  // Commands the main window leaves alone go on to the application's map.
-  CWinApp* app = AfxGetApp();
-  return app && app->m_pMainWnd == this && app->OnCmdMsg(nID, nCode, wParam, lParam);
-}
-
-BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) { return FALSE; }
-
-BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
 
 BOOL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg) {
   if (!pMsg) return FALSE;
@@ -207,31 +160,6 @@ LRESULT CWnd::Default() {
   return DefWindowProc(t_current.message, t_current.wParam, t_current.lParam);
 }
 
-BOOL CWnd::ShowWindow(int nCmdShow) { return ::ShowWindow(m_hWnd, nCmdShow); }
-CWnd* CWnd::SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
-
-void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
-  ::MoveWindow(m_hWnd, x, y, nWidth, nHeight, bRepaint);
-}
-
-void CWnd::MoveWindow(LPCRECT lpRect, BOOL bRepaint) {
-  if (lpRect) MoveWindow(lpRect->left, lpRect->top, lpRect->right - lpRect->left, lpRect->bottom - lpRect->top, bRepaint);
-}
-
-BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags) {
-  return ::SetWindowPos(m_hWnd, pWndInsertAfter ? pWndInsertAfter->m_hWnd : nullptr, x, y, cx, cy, nFlags);
-}
-
-void CWnd::GetWindowRect(LPRECT lpRect) const {
-  if (lpRect && !::GetWindowRect(m_hWnd, lpRect)) *lpRect = RECT{};
-}
-
-void CWnd::GetClientRect(LPRECT lpRect) const {
-  if (lpRect && !::GetClientRect(m_hWnd, lpRect)) *lpRect = RECT{};
-}
-
-void CWnd::ScreenToClient(LPPOINT lpPoint) const { ::ScreenToClient(m_hWnd, lpPoint); }
-
 void CWnd::ScreenToClient(LPRECT lpRect) const {
   if (!lpRect) return;
   POINT tl{lpRect->left, lpRect->top}, br{lpRect->right, lpRect->bottom};
@@ -240,15 +168,14 @@ void CWnd::ScreenToClient(LPRECT lpRect) const {
   *lpRect = RECT{tl.x, tl.y, br.x, br.y};
 }
 
-void CWnd::Invalidate(BOOL bErase) { ::InvalidateRect(m_hWnd, nullptr, bErase); }
-void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase) { ::InvalidateRect(m_hWnd, lpRect, bErase); }
-BOOL CWnd::IsIconic() const { return ::IsIconic(m_hWnd); }
-int CWnd::SetWindowRgn(HRGN hRgn, BOOL bRedraw) { return ::SetWindowRgn(m_hWnd, hRgn, bRedraw); }
-DWORD CWnd::GetStyle() const { return static_cast<DWORD>(::GetWindowLongPtrW(m_hWnd, GWL_STYLE)); }
-
-BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd) { return ModifyStyleBits(m_hWnd, GWL_STYLE, dwRemove, dwAdd); }
-
-BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd) { return ModifyStyleBits(m_hWnd, GWL_EXSTYLE, dwRemove, dwAdd); }
+BOOL CWnd::ModifyStyleBits(int index, DWORD dwRemove, DWORD dwAdd) {
+  if (!m_hWnd) return FALSE;
+  const auto style = static_cast<DWORD>(::GetWindowLongPtrW(m_hWnd, index));
+  const DWORD newStyle = (style & ~dwRemove) | dwAdd;
+  if (style == newStyle) return FALSE;
+  ::SetWindowLongPtrW(m_hWnd, index, static_cast<LONG_PTR>(newStyle));
+  return TRUE;
+}
 
 void CWnd::GetWindowText(CString& rString) const {
   std::u16string text(static_cast<std::size_t>(std::max(0, ::GetWindowTextLengthW(m_hWnd))) + 1, u'\0');
@@ -256,18 +183,9 @@ void CWnd::GetWindowText(CString& rString) const {
   rString = text.c_str();  // up to the first 0: a shorter text than announced ends there
 }
 
-HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
-  return reinterpret_cast<HICON>(
-      SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
-}
-
-CWnd* CWnd::GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
-
-void CWnd::DoDataExchange(CDataExchange*) {}
-
-BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
-  CDataExchange dx(this, bSaveAndValidate);
+// Only controls are exchanged, and they bind the same way in either direction.
+BOOL CWnd::UpdateData(BOOL) {
+  CDataExchange dx(this);
   DoDataExchange(&dx);
   return dx.m_bFailed ? FALSE : TRUE;
 }
-
