@@ -27,9 +27,6 @@ struct LOGFONTW {
 
 struct TEXTMETRICW {
   LONG tmHeight = 0;
-  LONG tmAscent = 0;
-  LONG tmDescent = 0;
-  LONG tmAveCharWidth = 0;
 };
 
 // Font weights.
@@ -76,7 +73,7 @@ constexpr UINT DT_END_ELLIPSIS = 0x8000;
 constexpr UINT DI_NORMAL = 0x3;
 
 // ---- device contexts ------------------------------------------------------------------------
-// A memory DC starts with a 1 x 1 bitmap selected; `hdc` may be null.
+// A memory DC starts with an empty stock bitmap selected; `hdc` may be null.
 HDC CreateCompatibleDC(HDC hdc);
 BOOL DeleteDC(HDC hdc);
 // Always a 32-bit bitmap, black at creation; 0 x 0 gives a 1 x 1 bitmap as Win32 does.
@@ -136,12 +133,11 @@ BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* lptm);
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl);
 // (x, y) is the top left of the text's cell; the text is clipped to the DC only.
 BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);
-// cchText counts the text's units (no -1 for a NUL-terminated one). Returns the text's height (with DT_VCENTER on a single
-// line: the offset from the rectangle's top to the text's bottom), 0 on failure. The text is
-// clipped to the rectangle.
-// Layout: lines end at CR, LF or CR LF (a trailing break starts an empty last line; empty text is
-// one empty line); DT_WORDBREAK breaks after spaces and around East Asian characters, never before
-// closing or after opening punctuation, and keeps a longer unbreakable run whole (DT_CALCRECT then
-// widens the rectangle); DT_VCENTER needs DT_SINGLELINE; ellipses shorten each line that is too
-// wide; "&x" draws x without an underline unless DT_NOPREFIX.
+// cchText counts the text's units (no -1 for a NUL-terminated one). Returns the text's height (with
+// DT_VCENTER on a single line: the offset from the rectangle's top to the text's bottom), 0 on
+// failure. The text is clipped to the rectangle.
+// Layout: the text is one line, CR and LF are dropped and DT_WORDBREAK breaks nothing, because
+// every caller lays out its own lines (the label wraps by character, one call a line) and hands
+// over text that fits or is one character; DT_VCENTER needs DT_SINGLELINE; an ellipsis shortens
+// a line that is too wide; "&x" draws x without an underline unless DT_NOPREFIX.
 int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format);
