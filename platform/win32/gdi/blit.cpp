@@ -5,12 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/win32/gdi/draw.h"
 #include "platform/win32/gdi/objects.h"
 
 namespace bp::gdi {
-
-RECT Clip(const DeviceContext& dc, const RECT& surfaceRect) { return Intersect(surfaceRect, dc.writable()); }
 
 void Blend(Surface& s, int x, int y, std::uint32_t color, unsigned alpha) {
   std::uint32_t& d = s.Row(y)[x];

@@ -27,12 +27,9 @@ std::mutex& FontMutex() {
   return *m;
 }
 
-// The face name is compared without regard to ASCII case.
 bool IsTestFace(const LOGFONTW& log) {
-  const std::u16string_view want = testfont::kFace;
   const auto* end = std::find(std::begin(log.lfFaceName), std::end(log.lfFaceName), u'\0');
-  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
-  return std::equal(std::begin(log.lfFaceName), end, want.begin(), want.end(), [&](char16_t a, char16_t b) { return lower(a) == lower(b); });
+  return std::u16string_view(log.lfFaceName, static_cast<std::size_t>(end - log.lfFaceName)) == testfont::kFace;
 }
 
 // ---- the test font ----------------------------------------------------------------------------
@@ -42,7 +39,6 @@ class TestFace final : public FontFace {
     ascent = testfont::Ascent(log.lfHeight);
     descent = testfont::Descent(log.lfHeight);
     underline = log.lfUnderline != 0;
-    family = "Bugpost Test";
     block_.advance = blank_.advance = block_.width = testfont::Advance(log.lfHeight);
     block_.top = ascent;
     block_.height = testfont::Size(log.lfHeight);
@@ -55,20 +51,17 @@ class TestFace final : public FontFace {
 };
 
 // ---- FreeType faces ---------------------------------------------------------------------------
-struct FtLibrary {
-  FT_Library lib = nullptr;
-  FtLibrary() {
-    if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
-  }
-};
+// Never freed: faces are cached for the process too. Null when FreeType cannot start.
 FT_Library Library() {
-  static FtLibrary* l = new FtLibrary;  // lives for the process: faces are cached for it too
-  return l->lib;
+  static const FT_Library lib = [] {
+    FT_Library l = nullptr;
+    return FT_Init_FreeType(&l) == 0 ? l : nullptr;
+  }();
+  return lib;
 }
 
 struct FileFace {
   FT_Face face = nullptr;
-  std::string family;  // UTF-8
   int upem = 1000, winAscent = 800, winDescent = 200, avgWidth = 500;
   bool bold = false;
 };
@@ -103,12 +96,11 @@ const FileFace* FindFace(bool bold) {
   static auto* faces = new std::map<bool, std::unique_ptr<FileFace>>;
   if (auto it = faces->find(bold); it != faces->end()) return it->second.get();
   auto f = std::make_unique<FileFace>();
-  FcPattern* p = FcInit() ? FcPatternCreate() : nullptr;
+  FcPattern* p = FcInit() ? FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "sans-serif", FC_LANG, FcTypeString, "zh-cn",
+                                           FC_WEIGHT, FcTypeInteger, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR, nullptr)
+                          : nullptr;
   FcPattern* match = nullptr;
   if (p) {
-    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-    FcPatternAddString(p, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
-    FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcConfigSubstitute(nullptr, p, FcMatchPattern);
     FcDefaultSubstitute(p);
     FcResult result;
@@ -116,12 +108,10 @@ const FileFace* FindFace(bool bold) {
     FcPatternDestroy(p);
   }
   FcChar8* file = nullptr;
-  FcChar8* family = nullptr;
   int index = 0;
   bool ok = match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch;
   if (ok) {
     FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) f->family = reinterpret_cast<const char*>(family);
     ok = Open(reinterpret_cast<const char*>(file), index, f.get());
   }
   if (match) FcPatternDestroy(match);
@@ -131,11 +121,8 @@ const FileFace* FindFace(bool bold) {
 
 class FreeTypeFace final : public FontFace {
  public:
-  FreeTypeFace(const FileFace* file, int ppem, int xppem, bool embolden)
-      : file_(file), ppem_(ppem), xppem_(xppem), embolden_(embolden) {}
-
-  void InitMetrics(const LOGFONTW& log) {
-    family = file_->family;
+  FreeTypeFace(const FileFace* file, int ppem, int xppem, bool embolden, const LOGFONTW& log)
+      : file_(file), ppem_(ppem), xppem_(xppem), embolden_(embolden) {
     const double scale = static_cast<double>(ppem_) / file_->upem;
     ascent = static_cast<int>(std::lround(file_->winAscent * scale));
     descent = static_cast<int>(std::lround(file_->winDescent * scale));
@@ -150,11 +137,9 @@ class FreeTypeFace final : public FontFace {
 
   const Glyph& GetGlyph(char32_t c) const override {
     std::lock_guard lock(FontMutex());
-    auto it = cache_.find(c);
-    if (it != cache_.end()) return it->second;
-    Glyph& g = cache_[c];
-    Render(c, &g);
-    return g;
+    auto [it, fresh] = cache_.try_emplace(c);
+    if (fresh) Render(c, &it->second);
+    return it->second;
   }
 
  private:
@@ -218,8 +203,7 @@ std::shared_ptr<const FontFace> ResolveFace(const LOGFONTW& log) {
       const double avg = static_cast<double>(file->avgWidth) * ppem / file->upem;
       if (avg > 0) xppem = std::clamp(static_cast<int>(std::lround(ppem * std::abs(width) / avg)), 1, 2048);
     }
-    auto f = std::make_shared<FreeTypeFace>(file, ppem, xppem, wantBold && !file->bold);
-    f->InitMetrics(log);
+    auto f = std::make_shared<FreeTypeFace>(file, ppem, xppem, wantBold && !file->bold, log);
     (*sized)[key] = f;
     return f;
   } catch (...) {

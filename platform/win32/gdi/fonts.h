@@ -22,7 +22,6 @@ struct FontFace {
   int ascent = 0, descent = 0;
   int underlineTop = 1, underlineThickness = 1;  // below the baseline, pixels
   bool underline = false;
-  std::string family;  // the face actually used, UTF-8
   int Height() const { return ascent + descent; }
   // The glyph stays valid for the face's life.
   virtual const Glyph& GetGlyph(char32_t c) const = 0;

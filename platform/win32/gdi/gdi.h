@@ -47,7 +47,6 @@ constexpr int OPAQUE = 2;
 // Region combination and results.
 constexpr int RGN_DIFF = 4;
 constexpr int RGN_COPY = 5;
-constexpr int RGN_ERROR = 0;
 constexpr int ERROR = 0;
 constexpr int NULLREGION = 1;
 constexpr int SIMPLEREGION = 2;
@@ -69,7 +68,6 @@ constexpr UINT DT_NOPREFIX = 0x800;
 constexpr UINT DT_PATH_ELLIPSIS = 0x4000;
 constexpr UINT DT_END_ELLIPSIS = 0x8000;
 
-// Icons: the image blended by its alpha.
 constexpr UINT DI_NORMAL = 0x3;
 
 // ---- device contexts ------------------------------------------------------------------------
@@ -135,9 +133,8 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl);
 BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);
 // cchText counts the text's units (no -1 for a NUL-terminated one). Returns the text's height (with
 // DT_VCENTER on a single line: the offset from the rectangle's top to the text's bottom), 0 on
-// failure. The text is clipped to the rectangle.
-// Layout: the text is one line, CR and LF are dropped and DT_WORDBREAK breaks nothing, because
-// every caller lays out its own lines (the label wraps by character, one call a line) and hands
-// over text that fits or is one character; DT_VCENTER needs DT_SINGLELINE; an ellipsis shortens
-// a line that is too wide; "&x" draws x without an underline unless DT_NOPREFIX.
+// failure. The text is clipped to the rectangle and is one line: every caller lays out its own
+// lines (the label wraps by character, one call a line), so CR and LF are dropped, DT_WORDBREAK
+// breaks nothing and either ellipsis flag cuts a too wide line at its end. DT_VCENTER needs
+// DT_SINGLELINE; "&x" draws x without an underline unless DT_NOPREFIX.
 int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format);

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/win32/gdi/draw.h"
 #include "platform/win32/gdi/objects.h"
 
 namespace bp::gdi {
@@ -34,9 +33,8 @@ BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWi
   DeviceContext* dc = LookupDC(hdc);
   auto icon = LookupAs<IconObject>(hIcon);
   if (!dc || !icon || cxWidth <= 0 || cyWidth <= 0) return FALSE;
-  const int cx = std::min(cxWidth, 16384), cy = std::min(cyWidth, 16384);
   // On a scaled surface the image nearest the device size is drawn, so a larger one is used.
-  const int dcx = dc->Device(cx), dcy = dc->Device(cy);
+  const int dcx = dc->Device(cxWidth), dcy = dc->Device(cyWidth);
   const IconImage& im = icon->Nearest(dcx);
   const int sx0 = dc->SurfaceX(xLeft), sy0 = dc->SurfaceY(yTop);
   const RECT area = Clip(*dc, RECT{sx0, sy0, DeviceContext::Limit(1LL * sx0 + dcx), DeviceContext::Limit(1LL * sy0 + dcy)});

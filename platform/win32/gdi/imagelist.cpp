@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/win32/gdi/draw.h"
 #include "platform/win32/gdi/objects.h"
 
 namespace {

@@ -69,22 +69,6 @@ DeviceContext* LookupDC(HDC hdc) {
 }
 
 namespace {
-HDC AddDC(std::unique_ptr<DeviceContext> dc) {
-  HDC h = reinterpret_cast<HDC>(dc.get());
-  std::lock_guard lock(table().mutex);
-  table().dcs[h] = std::move(dc);
-  return h;
-}
-bool RemoveDC(HDC hdc, bool memory) {
-  std::unique_ptr<DeviceContext> doomed;
-  std::lock_guard lock(table().mutex);
-  auto it = table().dcs.find(hdc);
-  if (it == table().dcs.end() || it->second->memory() != memory) return false;
-  doomed = std::move(it->second);
-  table().dcs.erase(it);
-  return true;
-}
-
 template <class T>
 std::shared_ptr<T> MakeStock(std::shared_ptr<T> o) {
   o->stock = true;
@@ -104,6 +88,34 @@ std::shared_ptr<FontObject> MakeFont(const LOGFONTW& log) {
   f->log = log;
   f->face = ResolveFace(log);
   return f;
+}
+
+// A DC over `target`, or a memory DC when it is null.
+HDC AddDC(Surface* target, POINT origin, RECT clip) {
+  try {
+    auto dc = std::make_unique<DeviceContext>();
+    dc->target = target;
+    dc->origin = origin;
+    dc->clip = clip;
+    if (!target) dc->state.bitmap = StockBitmap();
+    dc->state.font = StockFont(SYSTEM_FONT);
+    HDC h = reinterpret_cast<HDC>(dc.get());
+    std::lock_guard lock(table().mutex);
+    table().dcs[h] = std::move(dc);
+    return h;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+bool RemoveDC(HDC hdc, bool memory) {
+  std::unique_ptr<DeviceContext> doomed;
+  std::lock_guard lock(table().mutex);
+  auto it = table().dcs.find(hdc);
+  if (it == table().dcs.end() || it->second->memory() != memory) return false;
+  doomed = std::move(it->second);
+  table().dcs.erase(it);
+  return true;
 }
 }  // namespace
 
@@ -132,19 +144,7 @@ RECT DeviceContext::writable() const {
                    bounds);
 }
 
-HDC CreateSurfaceDC(Surface* surface, POINT origin, const RECT& clip) {
-  if (!surface) return nullptr;
-  try {
-    auto dc = std::make_unique<DeviceContext>();
-    dc->target = surface;
-    dc->origin = origin;
-    dc->clip = clip;
-    dc->state.font = StockFont(SYSTEM_FONT);
-    return AddDC(std::move(dc));
-  } catch (...) {
-    return nullptr;
-  }
-}
+HDC CreateSurfaceDC(Surface* surface, POINT origin, const RECT& clip) { return surface ? AddDC(surface, origin, clip) : nullptr; }
 
 void DestroySurfaceDC(HDC dc) { RemoveDC(dc, false); }
 
@@ -157,16 +157,7 @@ Surface* GetBitmapSurface(HBITMAP bitmap) {
 
 using namespace bp::gdi;
 
-HDC CreateCompatibleDC(HDC) {
-  try {
-    auto dc = std::make_unique<DeviceContext>();
-    dc->state.bitmap = StockBitmap();
-    dc->state.font = StockFont(SYSTEM_FONT);
-    return AddDC(std::move(dc));
-  } catch (...) {
-    return nullptr;
-  }
-}
+HDC CreateCompatibleDC(HDC) { return AddDC(nullptr, {}, {}); }
 
 BOOL DeleteDC(HDC hdc) { return RemoveDC(hdc, true) ? TRUE : FALSE; }
 
@@ -224,10 +215,7 @@ int GetObjectW(HANDLE h, int c, LPVOID pv) {
   return 0;
 }
 
-HGDIOBJ GetStockObject(int i) {
-  if (auto f = StockFont(i)) return f.get();
-  return nullptr;
-}
+HGDIOBJ GetStockObject(int i) { return StockFont(i).get(); }
 
 HFONT CreateFontIndirectW(const LOGFONTW* lplf) {
   if (!lplf) return nullptr;

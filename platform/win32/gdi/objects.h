@@ -1,4 +1,5 @@
-// Inside the GDI: the objects behind the handles, the handle table and the DC's state.
+// Inside the GDI: the objects behind the handles, the handle table, the DC's state and the pixel
+// writers.
 // Not for program code.
 #pragma once
 #include <algorithm>
@@ -101,6 +102,12 @@ inline COLORREF ToColorRef(std::uint32_t p) { return RGB((p >> 16) & 0xFF, (p >>
 
 RECT Intersect(const RECT& a, const RECT& b);
 inline bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// The pixel writers shared by blits, icons and text.
+// A surface rectangle cut to what the DC may write.
+inline RECT Clip(const DeviceContext& dc, const RECT& surfaceRect) { return Intersect(surfaceRect, dc.writable()); }
+// Mixes `color` into pixel (x, y) by alpha 0..255; the caller has clipped.
+void Blend(Surface& s, int x, int y, std::uint32_t color, unsigned alpha);
 
 }  // namespace bp::gdi
 

@@ -91,17 +91,17 @@ HRGN CreateRectRgn(int x1, int y1, int x2, int y2) {
 int CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode) {
   auto dst = LookupAs<RegionObject>(hrgnDst);
   auto a = LookupAs<RegionObject>(hrgnSrc1);
-  if (!dst || !a || (iMode != RGN_DIFF && iMode != RGN_COPY)) return RGN_ERROR;
+  if (!dst || !a || (iMode != RGN_DIFF && iMode != RGN_COPY)) return ERROR;
   try {
     if (iMode == RGN_COPY) {
       dst->bands = a->bands;
     } else {
       auto b = LookupAs<RegionObject>(hrgnSrc2);
-      if (!b) return RGN_ERROR;
+      if (!b) return ERROR;
       dst->bands = Difference(a->bands, b->bands);
     }
   } catch (...) {
-    return RGN_ERROR;
+    return ERROR;
   }
   return Complexity(dst->bands);
 }
@@ -114,7 +114,7 @@ BOOL PtInRegion(HRGN hrgn, int x, int y) {
 
 int GetRgnBox(HRGN hrgn, LPRECT lprc) {
   auto r = LookupAs<RegionObject>(hrgn);
-  if (!r || !lprc) return RGN_ERROR;
+  if (!r || !lprc) return ERROR;
   *lprc = {};
   if (r->bands.empty()) return NULLREGION;
   RECT box{INT_MAX, r->bands.front().top, INT_MIN, r->bands.back().bottom};

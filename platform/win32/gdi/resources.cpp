@@ -21,13 +21,12 @@ Table& table() {
 }  // namespace
 
 void Add(LPCWSTR type, int id, const std::uint8_t* data, std::size_t size) {
-  if (!IS_INTRESOURCE(type) || (!data && size)) return;
+  if (!data && size) return;
   std::lock_guard lock(table().mutex);
   table().entries[{reinterpret_cast<ULONG_PTR>(type), id}] = std::span<const std::uint8_t>(data, size);
 }
 
 std::span<const std::uint8_t> Find(LPCWSTR type, int id) {
-  if (!IS_INTRESOURCE(type)) return {};
   std::lock_guard lock(table().mutex);
   auto it = table().entries.find({reinterpret_cast<ULONG_PTR>(type), id});
   return it == table().entries.end() ? std::span<const std::uint8_t>() : it->second;

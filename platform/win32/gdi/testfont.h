@@ -1,4 +1,4 @@
-// The fixed-metrics test font, selected by the face name "Bugpost Test" (any case), so that text
+// The fixed-metrics test font, selected by the face name "Bugpost Test", so that text
 // layouts can be checked to the pixel. For a LOGFONT height h, with s = |h| (12 when h is 0):
 //   (s is capped at 2048)
 //   cell height (tmHeight) = s, ascent = s - s / 4, descent = s / 4, no leading;

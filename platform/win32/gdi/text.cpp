@@ -3,7 +3,6 @@
 #include <string>
 
 #include "codec/utf.h"
-#include "platform/win32/gdi/draw.h"
 #include "platform/win32/gdi/fonts.h"
 #include "platform/win32/gdi/objects.h"
 
@@ -74,18 +73,6 @@ std::u32string EndEllipsis(const FontFace& f, const std::u32string& s, int limit
   return head + dots;
 }
 
-// Keeps the last path component whole where it can and cuts the text before it.
-std::u32string PathEllipsis(const FontFace& f, const std::u32string& s, int limit) {
-  const std::size_t sep = s.find_last_of(U"\\/");
-  if (sep == std::u32string::npos) return EndEllipsis(f, s, limit);
-  const std::u32string dots = U"...";
-  std::u32string head = s.substr(0, sep);
-  const std::u32string tail = s.substr(sep);
-  while (!head.empty() && Width(f, head) + Width(f, dots) + Width(f, tail) > limit) head.pop_back();
-  if (head.empty() && Width(f, dots) + Width(f, tail) > limit) return EndEllipsis(f, dots + tail, limit);
-  return head + dots + tail;
-}
-
 }  // namespace
 
 std::u32string LayoutLine(const FontFace& f, const std::u32string& text, int limit, UINT format) {
@@ -95,10 +82,7 @@ std::u32string LayoutLine(const FontFace& f, const std::u32string& text, int lim
     if (text[i] == U'&' && !(format & DT_NOPREFIX) && ++i == text.size()) break;
     if (text[i] != U'\r' && text[i] != U'\n') line.push_back(text[i]);
   }
-  if (Width(f, line) <= limit) return line;
-  if (format & DT_PATH_ELLIPSIS) return PathEllipsis(f, line, limit);
-  if (format & DT_END_ELLIPSIS) return EndEllipsis(f, line, limit);
-  return line;
+  return Width(f, line) > limit && (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS)) ? EndEllipsis(f, line, limit) : line;
 }
 
 }  // namespace bp::gdi
