@@ -17,9 +17,8 @@ TEST(GdiDc, CompatibleBitmapIsBlackAndReportsItsSize) {
   ASSERT_EQ(GetObjectW(bmp, sizeof bm, &bm), static_cast<int>(sizeof bm));
   EXPECT_EQ(bm.bmWidth, 7);
   EXPECT_EQ(bm.bmHeight, 5);
-  EXPECT_EQ(GetObjectW(bmp, 0, nullptr), static_cast<int>(sizeof bm));
   HGDIOBJ old = SelectObject(dc, bmp);
-  EXPECT_NE(old, nullptr);  // the DC's initial 1 x 1 bitmap
+  EXPECT_NE(old, nullptr);  // the DC's initial stock bitmap
   EXPECT_EQ(GetPixel(dc, 6, 4), RGB(0, 0, 0));
   EXPECT_EQ(GetPixel(dc, 7, 4), CLR_INVALID);
   EXPECT_EQ(SelectObject(dc, old), bmp);

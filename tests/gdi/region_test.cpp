@@ -52,8 +52,8 @@ TEST(GdiRegion, BoxesAndEmptyRegions) {
   EXPECT_EQ(GetRgnBox(r, &box), NULLREGION);
   EXPECT_EQ(box.right, 0);
   EXPECT_FALSE(PtInRegion(r, 5, 10));
-  EXPECT_EQ(CombineRgn(r, r, nullptr, RGN_DIFF), RGN_ERROR);
-  EXPECT_EQ(CombineRgn(r, same, same, 99), RGN_ERROR);
+  EXPECT_EQ(CombineRgn(r, r, nullptr, RGN_DIFF), ERROR);
+  EXPECT_EQ(CombineRgn(r, same, same, 99), ERROR);
   DeleteObject(r);
   DeleteObject(same);
 }

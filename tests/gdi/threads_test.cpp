@@ -27,7 +27,7 @@ TEST(GdiThreads, ObjectsAndTextFromManyThreads) {
       RECT r{0, 0, 64, 24};
       if (DrawTextW(c.dc(), u"发送失败！重试", 7, &r, DT_SINGLELINE | DT_VCENTER) <= 0) ++failures;
       HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(i % 10, 0, 10, 10);
-      if (CombineRgn(a, a, b, RGN_DIFF) == RGN_ERROR) ++failures;
+      if (CombineRgn(a, a, b, RGN_DIFF) == ERROR) ++failures;
       HIMAGELIST il = ImageList_Create(16, 24, ILC_COLOR24 | ILC_MASK, 4, 0);
       if (ImageList_AddMasked(il, c.bitmap(), RGB(255, 0, 255)) != 0) ++failures;
       ImageList_Destroy(il);

@@ -5,12 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/win32/gdi/draw.h"
 #include "platform/win32/gdi/objects.h"
 
 namespace bp::gdi {
-
-RECT Clip(const DeviceContext& dc, const RECT& surfaceRect) { return Intersect(surfaceRect, dc.writable()); }
 
 void Blend(Surface& s, int x, int y, std::uint32_t color, unsigned alpha) {
   std::uint32_t& d = s.Row(y)[x];
@@ -32,19 +29,18 @@ namespace {
 // pixel; pixels equal to `key` are not copied. Sizes are not negative. Each side's logical units
 // become its own device pixels, so a 1x bitmap shown on a scaled surface is enlarged by nearest
 // pixel.
-bool Transfer(DeviceContext* dst, int x, int y, int w, int h, DeviceContext* src, int sx, int sy, int sw, int sh,
+void Transfer(DeviceContext* dst, int x, int y, int w, int h, DeviceContext* src, int sx, int sy, int sw, int sh,
               std::optional<std::uint32_t> key) {
-  Surface* ds = dst->surface();
-  Surface* ss = src->surface();
-  if (!ds || !ss) return false;
+  Surface* ds = &dst->surface();
+  Surface* ss = &src->surface();
   for (int* v : {&x, &y, &w, &h, &sx, &sy, &sw, &sh}) *v = DeviceContext::Limit(*v);
-  if (w == 0 || h == 0 || sw == 0 || sh == 0) return true;
+  if (w == 0 || h == 0 || sw == 0 || sh == 0) return;
   w = dst->Device(w), h = dst->Device(h), sw = src->Device(sw), sh = src->Device(sh);
 
   const int dx0 = dst->SurfaceX(x), dy0 = dst->SurfaceY(y);
   const int sx0 = src->SurfaceX(sx), sy0 = src->SurfaceY(sy);
   const RECT area = Clip(*dst, RECT{dx0, dy0, DeviceContext::Limit(1LL * dx0 + w), DeviceContext::Limit(1LL * dy0 + h)});
-  if (IsEmpty(area)) return true;
+  if (IsEmpty(area)) return;
 
   // One to one without a key, the common case: straight row copies of what the source holds.
   if (w == sw && h == sh && !key) {
@@ -56,7 +52,7 @@ bool Transfer(DeviceContext* dst, int x, int y, int w, int h, DeviceContext* src
       std::uint32_t* drow = ds->Row(y2) + inSource.left;
       for (int i = 0, n = inSource.right - inSource.left; i < n; ++i) drow[i] = srow[i] & 0xFFFFFF;
     }
-    return true;
+    return;
   }
 
   // Source column and row for each destination column and row; -1 lies outside the source.
@@ -85,7 +81,20 @@ bool Transfer(DeviceContext* dst, int x, int y, int w, int h, DeviceContext* src
       drow[x2] = p;
     }
   }
-  return true;
+}
+
+// The blits' common checks: both DCs known, no negative size.
+BOOL Blit(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int sx, int sy, int sw, int sh,
+          std::optional<std::uint32_t> key) {
+  DeviceContext* dst = LookupDC(hdcDest);
+  DeviceContext* src = LookupDC(hdcSrc);
+  if (!dst || !src || w < 0 || h < 0 || sw < 0 || sh < 0) return FALSE;
+  try {
+    Transfer(dst, x, y, w, h, src, sx, sy, sw, sh, key);
+    return TRUE;
+  } catch (...) {
+    return FALSE;
+  }
 }
 
 }  // namespace
@@ -94,41 +103,18 @@ bool Transfer(DeviceContext* dst, int x, int y, int w, int h, DeviceContext* src
 using namespace bp::gdi;
 
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
-  DeviceContext* dst = LookupDC(hdc);
-  DeviceContext* src = LookupDC(hdcSrc);
-  if (!dst || !src || rop != SRCCOPY || cx < 0 || cy < 0) return FALSE;
-  try {
-    return Transfer(dst, x, y, cx, cy, src, x1, y1, cx, cy, std::nullopt) ? TRUE : FALSE;
-  } catch (...) {
-    return FALSE;
-  }
+  return rop == SRCCOPY ? Blit(hdc, x, y, cx, cy, hdcSrc, x1, y1, cx, cy, std::nullopt) : FALSE;
 }
 
 BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
                 int hSrc, DWORD rop) {
-  DeviceContext* dst = LookupDC(hdcDest);
-  DeviceContext* src = LookupDC(hdcSrc);
-  if (!dst || !src || rop != SRCCOPY || wDest < 0 || hDest < 0 || wSrc < 0 || hSrc < 0) return FALSE;
-  try {
-    return Transfer(dst, xDest, yDest, wDest, hDest, src, xSrc, ySrc, wSrc, hSrc, std::nullopt) ? TRUE : FALSE;
-  } catch (...) {
-    return FALSE;
-  }
+  return rop == SRCCOPY ? Blit(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, wSrc, hSrc, std::nullopt) : FALSE;
 }
 
 BOOL TransparentBlt(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hDest, HDC hdcSrc, int xoriginSrc,
                     int yoriginSrc, int wSrc, int hSrc, UINT crTransparent) {
-  DeviceContext* dst = LookupDC(hdcDest);
-  DeviceContext* src = LookupDC(hdcSrc);
-  if (!dst || !src || wDest < 0 || hDest < 0 || wSrc < 0 || hSrc < 0) return FALSE;
-  try {
-    return Transfer(dst, xoriginDest, yoriginDest, wDest, hDest, src, xoriginSrc, yoriginSrc, wSrc, hSrc,
-                    ToPixel(crTransparent))
-               ? TRUE
-               : FALSE;
-  } catch (...) {
-    return FALSE;
-  }
+  return Blit(hdcDest, xoriginDest, yoriginDest, wDest, hDest, hdcSrc, xoriginSrc, yoriginSrc, wSrc, hSrc,
+              ToPixel(crTransparent));
 }
 
 COLORREF GetPixel(HDC hdc, int x, int y) {
@@ -136,16 +122,16 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
   if (!dc) return CLR_INVALID;
   const int sx = dc->SurfaceX(x), sy = dc->SurfaceY(y);
   if (IsEmpty(Clip(*dc, RECT{sx, sy, sx + 1, sy + 1}))) return CLR_INVALID;
-  return ToColorRef(dc->surface()->Row(sy)[sx]);
+  return ToColorRef(dc->surface().Row(sy)[sx]);
 }
 
 int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   DeviceContext* dc = LookupDC(hDC);
-  auto brush = LookupAs<BrushObject>(hbr, Kind::Brush);
+  auto brush = LookupAs<BrushObject>(hbr);
   if (!dc || !lprc || !brush) return 0;
   const RECT area = Clip(*dc, RECT{dc->SurfaceX(lprc->left), dc->SurfaceY(lprc->top), dc->SurfaceX(lprc->right),
                                    dc->SurfaceY(lprc->bottom)});
-  Surface* s = dc->surface();
+  Surface* s = &dc->surface();
   for (int y = area.top; y < area.bottom; ++y) std::fill(s->Row(y) + area.left, s->Row(y) + area.right, ToPixel(brush->color));
   return 1;
 }

@@ -11,10 +11,10 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
-#include "codec/utf.h"
 #include "platform/win32/gdi/testfont.h"
 
 namespace bp::gdi {
@@ -27,51 +27,37 @@ std::mutex& FontMutex() {
   return *m;
 }
 
-std::string Utf8(const char16_t* s, std::size_t max) {
-  std::size_t n = 0;
-  while (n < max && s[n]) ++n;
-  return bp::codec::ToUtf8(std::u16string_view(s, n), bp::codec::LoneSurrogate::kReplace);
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
+bool IsTestFace(const LOGFONTW& log) {
+  const auto* end = std::find(std::begin(log.lfFaceName), std::end(log.lfFaceName), u'\0');
+  return std::u16string_view(log.lfFaceName, static_cast<std::size_t>(end - log.lfFaceName)) == testfont::kFace;
 }
 
 // ---- the test font ----------------------------------------------------------------------------
 class TestFace final : public FontFace {
  public:
-  explicit TestFace(int lfHeight, bool underlined) {
-    size_ = testfont::Size(lfHeight);
-    ascent = testfont::Ascent(lfHeight);
-    descent = testfont::Descent(lfHeight);
-    aveCharWidth = testfont::Advance(lfHeight);
-    underline = underlined;
-    family = "Bugpost Test";
-    block_.advance = blank_.advance = aveCharWidth;
+  explicit TestFace(const LOGFONTW& log) {
+    ascent = testfont::Ascent(log.lfHeight);
+    descent = testfont::Descent(log.lfHeight);
+    underline = log.lfUnderline != 0;
+    block_.advance = blank_.advance = block_.width = testfont::Advance(log.lfHeight);
     block_.top = ascent;
-    block_.width = aveCharWidth;
-    block_.height = size_;
+    block_.height = testfont::Size(log.lfHeight);
     block_.coverage.assign(static_cast<std::size_t>(block_.width) * static_cast<std::size_t>(block_.height), 255);
   }
   const Glyph& GetGlyph(char32_t c) const override { return testfont::IsBlank(c) ? blank_ : block_; }
 
  private:
-  int size_ = 0;
   Glyph block_, blank_;
 };
 
 // ---- FreeType faces ---------------------------------------------------------------------------
-struct FtLibrary {
-  FT_Library lib = nullptr;
-  FtLibrary() {
-    if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
-  }
-};
+// Never freed: faces are cached for the process too. Null when FreeType cannot start.
 FT_Library Library() {
-  static FtLibrary* l = new FtLibrary;  // lives for the process: faces are cached for it too
-  return l->lib;
+  static const FT_Library lib = [] {
+    FT_Library l = nullptr;
+    return FT_Init_FreeType(&l) == 0 ? l : nullptr;
+  }();
+  return lib;
 }
 
 struct FileFace {
@@ -80,49 +66,67 @@ struct FileFace {
   bool bold = false;
 };
 
-// Opened faces by file and index; kept for the process.
-FileFace* OpenFace(const std::string& file, int index) {
-  static auto* faces = new std::map<std::pair<std::string, int>, FileFace>;
-  auto key = std::make_pair(file, index);
-  auto it = faces->find(key);
-  if (it != faces->end()) return it->second.face ? &it->second : nullptr;
-  FileFace& f = (*faces)[key];
-  if (!Library() || FT_New_Face(Library(), file.c_str(), index, &f.face) != 0) {
-    f.face = nullptr;
-    return nullptr;
-  }
-  FT_Select_Charmap(f.face, FT_ENCODING_UNICODE);
-  f.upem = f.face->units_per_EM > 0 ? f.face->units_per_EM : 1000;
-  f.winAscent = f.face->ascender;
-  f.winDescent = -f.face->descender;
-  f.avgWidth = f.upem / 2;
-  if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f.face, FT_SFNT_OS2))) {
+// Called with FontMutex held.
+bool Open(const char* file, int index, FileFace* f) {
+  if (!Library() || FT_New_Face(Library(), file, index, &f->face) != 0) return false;
+  FT_Select_Charmap(f->face, FT_ENCODING_UNICODE);
+  f->upem = f->face->units_per_EM > 0 ? f->face->units_per_EM : 1000;
+  f->winAscent = f->face->ascender;
+  f->winDescent = -f->face->descender;
+  f->avgWidth = f->upem / 2;
+  if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f->face, FT_SFNT_OS2))) {
     if (os2->usWinAscent + os2->usWinDescent > 0) {
-      f.winAscent = os2->usWinAscent;
-      f.winDescent = os2->usWinDescent;
+      f->winAscent = os2->usWinAscent;
+      f->winDescent = os2->usWinDescent;
     }
-    if (os2->xAvgCharWidth > 0) f.avgWidth = os2->xAvgCharWidth;
+    if (os2->xAvgCharWidth > 0) f->avgWidth = os2->xAvgCharWidth;
   }
-  if (f.winAscent + f.winDescent <= 0) {
-    f.winAscent = f.upem * 4 / 5;
-    f.winDescent = f.upem / 5;
+  if (f->winAscent + f->winDescent <= 0) {
+    f->winAscent = f->upem * 4 / 5;
+    f->winDescent = f->upem / 5;
   }
-  f.bold = (f.face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
-  return &f;
+  f->bold = (f->face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+  return true;
+}
+
+// The face behind every face name but the test font's: the best CJK sans for zh-CN at the weight
+// asked (the program's texts are Chinese, and its faces are Windows faces); null when fontconfig
+// finds none. Opened once per weight and kept for the process. Called with FontMutex held.
+const FileFace* FindFace(bool bold) {
+  static auto* faces = new std::map<bool, std::unique_ptr<FileFace>>;
+  if (auto it = faces->find(bold); it != faces->end()) return it->second.get();
+  auto f = std::make_unique<FileFace>();
+  FcPattern* p = FcInit() ? FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "sans-serif", FC_LANG, FcTypeString, "zh-cn",
+                                           FC_WEIGHT, FcTypeInteger, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR, nullptr)
+                          : nullptr;
+  FcPattern* match = nullptr;
+  if (p) {
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult result;
+    match = FcFontMatch(nullptr, p, &result);
+    FcPatternDestroy(p);
+  }
+  FcChar8* file = nullptr;
+  int index = 0;
+  bool ok = match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch;
+  if (ok) {
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    ok = Open(reinterpret_cast<const char*>(file), index, f.get());
+  }
+  if (match) FcPatternDestroy(match);
+  if (!ok) f.reset();
+  return ((*faces)[bold] = std::move(f)).get();
 }
 
 class FreeTypeFace final : public FontFace {
  public:
-  FreeTypeFace(FileFace* file, int ppem, int xppem, bool embolden)
-      : file_(file), ppem_(ppem), xppem_(xppem), embolden_(embolden) {}
-
-  void InitMetrics(const LOGFONTW& log, const std::string& name) {
-    family = name;
+  FreeTypeFace(const FileFace* file, int ppem, int xppem, bool embolden, const LOGFONTW& log)
+      : file_(file), ppem_(ppem), xppem_(xppem), embolden_(embolden) {
     const double scale = static_cast<double>(ppem_) / file_->upem;
     ascent = static_cast<int>(std::lround(file_->winAscent * scale));
     descent = static_cast<int>(std::lround(file_->winDescent * scale));
     if (log.lfHeight > 0 && log.lfHeight <= 2048) descent = std::max(0, log.lfHeight - ascent);  // the cell is what was asked
-    aveCharWidth = std::max(1, static_cast<int>(std::lround(file_->avgWidth * static_cast<double>(xppem_) / file_->upem)));
     underline = log.lfUnderline != 0;
     if (file_->face->underline_thickness > 0) {
       underlineThickness = std::max(1, static_cast<int>(std::lround(file_->face->underline_thickness * scale)));
@@ -133,11 +137,9 @@ class FreeTypeFace final : public FontFace {
 
   const Glyph& GetGlyph(char32_t c) const override {
     std::lock_guard lock(FontMutex());
-    auto it = cache_.find(c);
-    if (it != cache_.end()) return it->second;
-    Glyph& g = cache_[c];
-    Render(c, &g);
-    return g;
+    auto [it, fresh] = cache_.try_emplace(c);
+    if (fresh) Render(c, &it->second);
+    return it->second;
   }
 
  private:
@@ -168,76 +170,26 @@ class FreeTypeFace final : public FontFace {
     }
   }
 
-  FileFace* file_;
+  const FileFace* file_;
   int ppem_, xppem_;
   bool embolden_;
   mutable std::unordered_map<char32_t, Glyph> cache_;
 };
 
-struct FoundFile {
-  std::string path, family;
-  int index = 0;
-};
-
-// Called with FontMutex held.
-bool Match(FcPattern* pattern, FoundFile* out) {
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  if (!match) return false;
-  FcChar8* file = nullptr;
-  FcChar8* family = nullptr;
-  int index = 0;
-  bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch;
-  if (ok) {
-    out->path = reinterpret_cast<const char*>(file);
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    out->index = index;
-    out->family.clear();
-    if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) out->family = reinterpret_cast<const char*>(family);
-  }
-  FcPatternDestroy(match);
-  return ok;
-}
-
-// The file behind every face but the test font: the best CJK sans for zh-CN at the weight asked
-// (the program's texts are Chinese, and its faces are Windows faces). Called with FontMutex held.
-bool FindFile(bool bold, FoundFile* out) {
-  static auto* cache = new std::map<bool, std::pair<bool, FoundFile>>;
-  if (auto it = cache->find(bold); it != cache->end()) {
-    *out = it->second.second;
-    return it->second.first;
-  }
-  bool found = false;
-  if (FcInit()) {
-    if (FcPattern* p = FcPatternCreate()) {
-      FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-      FcPatternAddString(p, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
-      FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-      found = Match(p, out);
-      FcPatternDestroy(p);
-    }
-  }
-  (*cache)[bold] = {found, *out};
-  return found;
-}
-
 }  // namespace
 
 std::shared_ptr<const FontFace> ResolveFace(const LOGFONTW& log) {
-  if (Lower(Utf8(log.lfFaceName, LF_FACESIZE)) == "bugpost test") return std::make_shared<TestFace>(log.lfHeight, log.lfUnderline != 0);
+  if (IsTestFace(log)) return std::make_shared<TestFace>(log);
   try {
     const bool wantBold = log.lfWeight >= FW_SEMIBOLD;
     std::lock_guard lock(FontMutex());
-    FoundFile found;
-    FileFace* file = FindFile(wantBold, &found) ? OpenFace(found.path, found.index) : nullptr;
-    if (!file) return std::make_shared<TestFace>(log.lfHeight, log.lfUnderline != 0);
+    const FileFace* file = FindFace(wantBold);
+    if (!file) return std::make_shared<TestFace>(log);
 
     // Sized fonts are shared: a button creates its font on every draw.
-    using Key = std::tuple<std::string, int, LONG, LONG, LONG, bool>;
+    using Key = std::tuple<const FileFace*, LONG, LONG, LONG, bool>;
     static auto* sized = new std::map<Key, std::shared_ptr<FreeTypeFace>>;
-    Key key{found.path, found.index, log.lfHeight, log.lfWidth, log.lfWeight, log.lfUnderline != 0};
+    Key key{file, log.lfHeight, log.lfWidth, log.lfWeight, log.lfUnderline != 0};
     if (auto it = sized->find(key); it != sized->end()) return it->second;
 
     // Sizes beyond any screen are capped before any arithmetic on them.
@@ -251,12 +203,11 @@ std::shared_ptr<const FontFace> ResolveFace(const LOGFONTW& log) {
       const double avg = static_cast<double>(file->avgWidth) * ppem / file->upem;
       if (avg > 0) xppem = std::clamp(static_cast<int>(std::lround(ppem * std::abs(width) / avg)), 1, 2048);
     }
-    auto f = std::make_shared<FreeTypeFace>(file, ppem, xppem, wantBold && !file->bold);
-    f->InitMetrics(log, found.family);
+    auto f = std::make_shared<FreeTypeFace>(file, ppem, xppem, wantBold && !file->bold, log);
     (*sized)[key] = f;
     return f;
   } catch (...) {
-    return std::make_shared<TestFace>(log.lfHeight, log.lfUnderline != 0);
+    return std::make_shared<TestFace>(log);
   }
 }
 

@@ -19,10 +19,9 @@ struct Glyph {
 
 struct FontFace {
   virtual ~FontFace() = default;
-  int ascent = 0, descent = 0, aveCharWidth = 0;
+  int ascent = 0, descent = 0;
   int underlineTop = 1, underlineThickness = 1;  // below the baseline, pixels
   bool underline = false;
-  std::string family;  // the face actually used, UTF-8
   int Height() const { return ascent + descent; }
   // The glyph stays valid for the face's life.
   virtual const Glyph& GetGlyph(char32_t c) const = 0;
@@ -32,8 +31,8 @@ struct FontFace {
 // Never null: when no font file can be found at all, the test font stands in.
 std::shared_ptr<const FontFace> ResolveFace(const LOGFONTW& log);
 
-// DrawText's lines for `text` in a rectangle `limit` pixels wide: prefixes, line breaks, word
-// wrapping and ellipses applied as `format` (DT_*) asks.
-std::vector<std::u32string> LayoutText(const FontFace& f, std::u32string text, int limit, UINT format);
+// DrawText's line for `text` in a rectangle `limit` pixels wide: prefixes and an ellipsis applied
+// as `format` (DT_*) asks, line breaks dropped.
+std::u32string LayoutLine(const FontFace& f, const std::u32string& text, int limit, UINT format);
 
 }  // namespace bp::gdi

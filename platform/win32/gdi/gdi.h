@@ -27,9 +27,6 @@ struct LOGFONTW {
 
 struct TEXTMETRICW {
   LONG tmHeight = 0;
-  LONG tmAscent = 0;
-  LONG tmDescent = 0;
-  LONG tmAveCharWidth = 0;
 };
 
 // Font weights.
@@ -50,7 +47,6 @@ constexpr int OPAQUE = 2;
 // Region combination and results.
 constexpr int RGN_DIFF = 4;
 constexpr int RGN_COPY = 5;
-constexpr int RGN_ERROR = 0;
 constexpr int ERROR = 0;
 constexpr int NULLREGION = 1;
 constexpr int SIMPLEREGION = 2;
@@ -72,11 +68,10 @@ constexpr UINT DT_NOPREFIX = 0x800;
 constexpr UINT DT_PATH_ELLIPSIS = 0x4000;
 constexpr UINT DT_END_ELLIPSIS = 0x8000;
 
-// Icons: the image blended by its alpha.
 constexpr UINT DI_NORMAL = 0x3;
 
 // ---- device contexts ------------------------------------------------------------------------
-// A memory DC starts with a 1 x 1 bitmap selected; `hdc` may be null.
+// A memory DC starts with an empty stock bitmap selected; `hdc` may be null.
 HDC CreateCompatibleDC(HDC hdc);
 BOOL DeleteDC(HDC hdc);
 // Always a 32-bit bitmap, black at creation; 0 x 0 gives a 1 x 1 bitmap as Win32 does.
@@ -136,12 +131,10 @@ BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* lptm);
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl);
 // (x, y) is the top left of the text's cell; the text is clipped to the DC only.
 BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);
-// cchText counts the text's units (no -1 for a NUL-terminated one). Returns the text's height (with DT_VCENTER on a single
-// line: the offset from the rectangle's top to the text's bottom), 0 on failure. The text is
-// clipped to the rectangle.
-// Layout: lines end at CR, LF or CR LF (a trailing break starts an empty last line; empty text is
-// one empty line); DT_WORDBREAK breaks after spaces and around East Asian characters, never before
-// closing or after opening punctuation, and keeps a longer unbreakable run whole (DT_CALCRECT then
-// widens the rectangle); DT_VCENTER needs DT_SINGLELINE; ellipses shorten each line that is too
-// wide; "&x" draws x without an underline unless DT_NOPREFIX.
+// cchText counts the text's units (no -1 for a NUL-terminated one). Returns the text's height (with
+// DT_VCENTER on a single line: the offset from the rectangle's top to the text's bottom), 0 on
+// failure. The text is clipped to the rectangle and is one line: every caller lays out its own
+// lines (the label wraps by character, one call a line), so CR and LF are dropped, DT_WORDBREAK
+// breaks nothing and either ellipsis flag cuts a too wide line at its end. DT_VCENTER needs
+// DT_SINGLELINE; "&x" draws x without an underline unless DT_NOPREFIX.
 int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format);

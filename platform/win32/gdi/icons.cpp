@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/win32/gdi/draw.h"
 #include "platform/win32/gdi/objects.h"
 
 namespace bp::gdi {
@@ -17,7 +16,7 @@ const IconImage& IconObject::Nearest(int want) const {
 }
 
 bool GetIconPixels(HICON icon, int size, int* width, int* height, std::vector<std::uint32_t>* argb) {
-  auto o = LookupAs<IconObject>(icon, Kind::Icon);
+  auto o = LookupAs<IconObject>(icon);
   if (!o || !width || !height || !argb) return false;
   const IconImage& im = o->Nearest(size);
   *width = im.width;
@@ -32,15 +31,14 @@ using namespace bp::gdi;
 
 BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth, UINT, HBRUSH, UINT) {
   DeviceContext* dc = LookupDC(hdc);
-  auto icon = LookupAs<IconObject>(hIcon, Kind::Icon);
-  if (!dc || !icon || !dc->surface() || cxWidth <= 0 || cyWidth <= 0) return FALSE;
-  const int cx = std::min(cxWidth, 16384), cy = std::min(cyWidth, 16384);
+  auto icon = LookupAs<IconObject>(hIcon);
+  if (!dc || !icon || cxWidth <= 0 || cyWidth <= 0) return FALSE;
   // On a scaled surface the image nearest the device size is drawn, so a larger one is used.
-  const int dcx = dc->Device(cx), dcy = dc->Device(cy);
+  const int dcx = dc->Device(cxWidth), dcy = dc->Device(cyWidth);
   const IconImage& im = icon->Nearest(dcx);
   const int sx0 = dc->SurfaceX(xLeft), sy0 = dc->SurfaceY(yTop);
   const RECT area = Clip(*dc, RECT{sx0, sy0, DeviceContext::Limit(1LL * sx0 + dcx), DeviceContext::Limit(1LL * sy0 + dcy)});
-  Surface& s = *dc->surface();
+  Surface& s = dc->surface();
   for (int y = area.top; y < area.bottom; ++y) {
     const int iy = static_cast<int>(1LL * (y - sy0) * im.height / dcy);
     for (int x = area.left; x < area.right; ++x) {

@@ -1,64 +1,32 @@
 #include "platform/win32/gdi/imagelist.h"
 
 #include <algorithm>
-#include <mutex>
-#include <unordered_set>
 
-#include "platform/win32/gdi/draw.h"
 #include "platform/win32/gdi/objects.h"
-
-// Cells live side by side in one pixel buffer.
-struct _IMAGELIST {
-  int cx = 0, cy = 0;
-  int count = 0;
-  bp::gdi::Surface cells;  // count * cx wide, cy high
-};
 
 namespace {
 using namespace bp::gdi;
 
 // A transparent pixel: colours use only the low 24 bits.
 constexpr std::uint32_t kClear = 0xFF000000;
-
-std::mutex& ListsMutex() {
-  static std::mutex* m = new std::mutex;
-  return *m;
-}
-std::unordered_set<_IMAGELIST*>& Lists() {
-  static auto* s = new std::unordered_set<_IMAGELIST*>;
-  return *s;
-}
-_IMAGELIST* Find(HIMAGELIST h) {
-  std::lock_guard lock(ListsMutex());
-  return Lists().count(h) ? h : nullptr;
-}
 }  // namespace
 
 HIMAGELIST ImageList_Create(int cx, int cy, UINT, int, int) {
   if (cx <= 0 || cy <= 0 || cx > 16384 || cy > 16384) return nullptr;
   try {
-    auto l = std::make_unique<_IMAGELIST>();
+    auto l = std::make_shared<_IMAGELIST>();
     l->cx = cx;
     l->cy = cy;
-    std::lock_guard lock(ListsMutex());
-    Lists().insert(l.get());
-    return l.release();
+    return static_cast<HIMAGELIST>(Register(std::move(l)));
   } catch (...) {
     return nullptr;
   }
 }
 
-BOOL ImageList_Destroy(HIMAGELIST himl) {
-  {
-    std::lock_guard lock(ListsMutex());
-    if (!Lists().erase(himl)) return FALSE;
-  }
-  delete himl;
-  return TRUE;
-}
+BOOL ImageList_Destroy(HIMAGELIST himl) { return LookupAs<_IMAGELIST>(himl) && Unregister(himl) ? TRUE : FALSE; }
 
 int ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COLORREF crMask) {
-  _IMAGELIST* l = Find(himl);
+  auto l = LookupAs<_IMAGELIST>(himl);
   Surface* src = GetBitmapSurface(hbmImage);
   if (!l || !src) return -1;
   const int cells = src->width / l->cx;
@@ -85,27 +53,27 @@ int ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COLORREF crMask) {
 }
 
 int ImageList_GetImageCount(HIMAGELIST himl) {
-  _IMAGELIST* l = Find(himl);
+  auto l = LookupAs<_IMAGELIST>(himl);
   return l ? l->count : 0;
 }
 
 BOOL ImageList_GetImageInfo(HIMAGELIST himl, int i, IMAGEINFO* info) {
-  _IMAGELIST* l = Find(himl);
+  auto l = LookupAs<_IMAGELIST>(himl);
   if (!l || !info || i < 0 || i >= l->count) return FALSE;
   info->rcImage = RECT{i * l->cx, 0, (i + 1) * l->cx, l->cy};
   return TRUE;
 }
 
 BOOL ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, UINT) {
-  _IMAGELIST* l = Find(himl);
+  auto l = LookupAs<_IMAGELIST>(himl);
   DeviceContext* dc = LookupDC(hdcDst);
-  if (!l || !dc || !dc->surface() || i < 0 || i >= l->count) return FALSE;
+  if (!l || !dc || i < 0 || i >= l->count) return FALSE;
   // On a scaled DC each image pixel covers k x k device pixels.
   const int k = dc->scale();
   const int sx0 = dc->SurfaceX(x), sy0 = dc->SurfaceY(y);
   const RECT area = Clip(*dc, RECT{sx0, sy0, DeviceContext::Limit(1LL * sx0 + dc->Device(l->cx)),
                                    DeviceContext::Limit(1LL * sy0 + dc->Device(l->cy))});
-  Surface& s = *dc->surface();
+  Surface& s = dc->surface();
   for (int yy = area.top; yy < area.bottom; ++yy) {
     const std::uint32_t* img = l->cells.Row((yy - sy0) / k) + i * l->cx;
     for (int xx = area.left; xx < area.right; ++xx) {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/win32/gdi/fonts.h"
 
@@ -32,13 +33,11 @@ void Surface::Resize(int w, int h) {
 }
 
 void Surface::ResizeLogical(int w, int h) {
-  const long long k = scale > 1 ? scale : 1;
-  auto device = [&](int n) { return static_cast<int>(std::min<long long>(std::max(0, n) * k, 1LL << 30)); };
+  auto device = [&](int n) { return static_cast<int>(std::min<long long>(1LL * std::max(0, n) * scale, 1LL << 30)); };
   Resize(device(w), device(h));
 }
 
 void* Register(std::shared_ptr<Object> object) {
-  if (!object) return nullptr;
   void* handle = object.get();
   std::lock_guard lock(table().mutex);
   table().objects[handle] = std::move(object);
@@ -70,22 +69,6 @@ DeviceContext* LookupDC(HDC hdc) {
 }
 
 namespace {
-HDC AddDC(std::unique_ptr<DeviceContext> dc) {
-  HDC h = reinterpret_cast<HDC>(dc.get());
-  std::lock_guard lock(table().mutex);
-  table().dcs[h] = std::move(dc);
-  return h;
-}
-bool RemoveDC(HDC hdc, bool memory) {
-  std::unique_ptr<DeviceContext> doomed;
-  std::lock_guard lock(table().mutex);
-  auto it = table().dcs.find(hdc);
-  if (it == table().dcs.end() || it->second->memory != memory) return false;
-  doomed = std::move(it->second);
-  table().dcs.erase(it);
-  return true;
-}
-
 template <class T>
 std::shared_ptr<T> MakeStock(std::shared_ptr<T> o) {
   o->stock = true;
@@ -93,13 +76,10 @@ std::shared_ptr<T> MakeStock(std::shared_ptr<T> o) {
   return o;
 }
 
-// 1 x 1, selected into new memory DCs.
+// Selected into new memory DCs. It has no pixels, so nothing draws into it: DCs on different
+// threads would race on a shared one.
 std::shared_ptr<BitmapObject> StockBitmap() {
-  static const std::shared_ptr<BitmapObject> stock = [] {
-    auto b = std::make_shared<BitmapObject>();
-    b->surface.Resize(1, 1);
-    return MakeStock(b);
-  }();
+  static const auto stock = MakeStock(std::make_shared<BitmapObject>());
   return stock;
 }
 
@@ -110,29 +90,39 @@ std::shared_ptr<FontObject> MakeFont(const LOGFONTW& log) {
   return f;
 }
 
-void SetFace(LOGFONTW* lf, const char16_t* face) {
-  std::size_t i = 0;
-  for (; face[i] && i + 1 < LF_FACESIZE; ++i) lf->lfFaceName[i] = face[i];
-  lf->lfFaceName[i] = 0;
+// A DC over `target`, or a memory DC when it is null.
+HDC AddDC(Surface* target, POINT origin, RECT clip) {
+  try {
+    auto dc = std::make_unique<DeviceContext>();
+    dc->target = target;
+    dc->origin = origin;
+    dc->clip = clip;
+    if (!target) dc->state.bitmap = StockBitmap();
+    dc->state.font = StockFont(SYSTEM_FONT);
+    HDC h = reinterpret_cast<HDC>(dc.get());
+    std::lock_guard lock(table().mutex);
+    table().dcs[h] = std::move(dc);
+    return h;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+bool RemoveDC(HDC hdc, bool memory) {
+  std::unique_ptr<DeviceContext> doomed;
+  std::lock_guard lock(table().mutex);
+  auto it = table().dcs.find(hdc);
+  if (it == table().dcs.end() || it->second->memory() != memory) return false;
+  doomed = std::move(it->second);
+  table().dcs.erase(it);
+  return true;
 }
 }  // namespace
 
 std::shared_ptr<FontObject> StockFont(int which) {
   // The system font is bold 16-pixel cells; the GUI font is 8-point "MS Shell Dlg" at 96 dpi.
-  static const std::shared_ptr<FontObject> system = [] {
-    LOGFONTW lf;
-    lf.lfHeight = 16;
-    lf.lfWeight = FW_BOLD;
-    SetFace(&lf, u"System");
-    return MakeStock(MakeFont(lf));
-  }();
-  static const std::shared_ptr<FontObject> gui = [] {
-    LOGFONTW lf;
-    lf.lfHeight = -11;
-    lf.lfWeight = FW_NORMAL;
-    SetFace(&lf, u"MS Shell Dlg");
-    return MakeStock(MakeFont(lf));
-  }();
+  static const auto system = MakeStock(MakeFont(LOGFONTW{16, 0, FW_BOLD, 0, u"System"}));
+  static const auto gui = MakeStock(MakeFont(LOGFONTW{-11, 0, FW_NORMAL, 0, u"MS Shell Dlg"}));
   switch (which) {
     case SYSTEM_FONT: return system;
     case DEFAULT_GUI_FONT: return gui;
@@ -147,36 +137,19 @@ RECT Intersect(const RECT& a, const RECT& b) {
 }
 
 RECT DeviceContext::writable() const {
-  const Surface* s = surface();
-  if (!s) return {};
-  // The shared 1 x 1 bitmap of a memory DC without its own is never drawn into: DCs on different
-  // threads would race on it.
-  if (memory && state.bitmap->stock) return {};
-  RECT bounds{0, 0, s->width, s->height};
-  if (memory) return bounds;
+  RECT bounds{0, 0, surface().width, surface().height};
+  if (memory()) return bounds;
   const int k = scale();
   return Intersect(RECT{Limit(1LL * clip.left * k), Limit(1LL * clip.top * k), Limit(1LL * clip.right * k), Limit(1LL * clip.bottom * k)},
                    bounds);
 }
 
-HDC CreateSurfaceDC(Surface* surface, POINT origin, const RECT& clip) {
-  if (!surface) return nullptr;
-  try {
-    auto dc = std::make_unique<DeviceContext>();
-    dc->target = surface;
-    dc->origin = origin;
-    dc->clip = clip;
-    dc->state.font = StockFont(SYSTEM_FONT);
-    return AddDC(std::move(dc));
-  } catch (...) {
-    return nullptr;
-  }
-}
+HDC CreateSurfaceDC(Surface* surface, POINT origin, const RECT& clip) { return surface ? AddDC(surface, origin, clip) : nullptr; }
 
 void DestroySurfaceDC(HDC dc) { RemoveDC(dc, false); }
 
 Surface* GetBitmapSurface(HBITMAP bitmap) {
-  auto b = LookupAs<BitmapObject>(bitmap, Kind::Bitmap);
+  auto b = LookupAs<BitmapObject>(bitmap);
   return b ? &b->surface : nullptr;
 }
 
@@ -184,17 +157,7 @@ Surface* GetBitmapSurface(HBITMAP bitmap) {
 
 using namespace bp::gdi;
 
-HDC CreateCompatibleDC(HDC) {
-  try {
-    auto dc = std::make_unique<DeviceContext>();
-    dc->memory = true;
-    dc->state.bitmap = StockBitmap();
-    dc->state.font = StockFont(SYSTEM_FONT);
-    return AddDC(std::move(dc));
-  } catch (...) {
-    return nullptr;
-  }
-}
+HDC CreateCompatibleDC(HDC) { return AddDC(nullptr, {}, {}); }
 
 BOOL DeleteDC(HDC hdc) { return RemoveDC(hdc, true) ? TRUE : FALSE; }
 
@@ -202,16 +165,17 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
   // A bitmap made for a scaled DC has that DC's device pixels, so what is composed in it and then
   // shown keeps the device resolution.
   const DeviceContext* dc = LookupDC(hdc);
-  const int k = dc ? dc->scale() : 1;
+  int k = dc ? dc->scale() : 1;
   // Larger than any screen: refuse rather than try to allocate gigabytes.
   constexpr int kMax = 16384;
   if (cx < 0 || cy < 0 || cx > kMax || cy > kMax) return nullptr;
+  if (cx == 0 || cy == 0) cx = cy = k = 1;
   const long long dw = 1LL * cx * k, dh = 1LL * cy * k;
   if (dw > kMax || dh > kMax || dw * dh > (1LL << 26)) return nullptr;
   try {
     auto b = std::make_shared<BitmapObject>();
-    b->surface.scale = cx == 0 || cy == 0 ? 1 : k;
-    b->surface.Resize(cx == 0 || cy == 0 ? 1 : static_cast<int>(dw), cx == 0 || cy == 0 ? 1 : static_cast<int>(dh));
+    b->surface.scale = k;
+    b->surface.Resize(static_cast<int>(dw), static_cast<int>(dh));
     return static_cast<HBITMAP>(Register(std::move(b)));
   } catch (...) {
     return nullptr;
@@ -222,55 +186,46 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   DeviceContext* dc = LookupDC(hdc);
   auto o = Lookup(h);
   if (!dc || !o) return nullptr;
-  HGDIOBJ previous = nullptr;
-  switch (o->kind) {
-    case Kind::Bitmap:
-      if (!dc->memory) return nullptr;
-      previous = dc->state.bitmap.get();
-      dc->state.bitmap = std::static_pointer_cast<BitmapObject>(o);
-      break;
-    case Kind::Font:
-      previous = dc->state.font.get();
-      dc->state.font = std::static_pointer_cast<FontObject>(o);
-      break;
-    default: return nullptr;  // brushes, regions and icons are not selectable: FillRect names its brush
-  }
-  return previous;
+  if (auto b = std::dynamic_pointer_cast<BitmapObject>(o)) return dc->memory() ? std::exchange(dc->state.bitmap, b).get() : nullptr;
+  if (auto f = std::dynamic_pointer_cast<FontObject>(o)) return std::exchange(dc->state.font, f).get();
+  return nullptr;  // brushes, regions and icons are not selectable: FillRect names its brush
 }
 
 BOOL DeleteObject(HGDIOBJ h) {
   auto o = Lookup(h);
-  if (!o || o->kind == Kind::Icon) return FALSE;
-  if (o->stock) return TRUE;
-  return Unregister(h) ? TRUE : FALSE;
+  // Icons are shared per resource, image lists have ImageList_Destroy.
+  if (!o || dynamic_cast<IconObject*>(o.get()) || dynamic_cast<_IMAGELIST*>(o.get())) return FALSE;
+  return o->stock || Unregister(h) ? TRUE : FALSE;
 }
 
 int GetObjectW(HANDLE h, int c, LPVOID pv) {
   auto o = Lookup(h);
   if (!o) return 0;
   auto copy = [&](const void* src, int size) {
-    if (!pv) return size;
-    if (c < size) return 0;
+    if (!pv || c < size) return 0;
     std::memcpy(pv, src, static_cast<std::size_t>(size));
     return size;
   };
-  switch (o->kind) {
-    case Kind::Bitmap: {
-      const Surface& s = static_cast<BitmapObject&>(*o).surface;
-      BITMAP bm;
-      const int k = s.scale > 1 ? s.scale : 1;  // the program sees logical sizes
-      bm.bmWidth = s.width / k;
-      bm.bmHeight = s.height / k;
-      return copy(&bm, sizeof bm);
-    }
-    case Kind::Font: return copy(&static_cast<FontObject&>(*o).log, sizeof(LOGFONTW));
-    default: return 0;
+  if (auto b = std::dynamic_pointer_cast<BitmapObject>(o)) {
+    const int k = b->surface.scale;  // the program sees logical sizes
+    const BITMAP bm{b->surface.width / k, b->surface.height / k};
+    return copy(&bm, sizeof bm);
   }
+  if (auto f = std::dynamic_pointer_cast<FontObject>(o)) return copy(&f->log, sizeof(LOGFONTW));
+  return 0;
 }
 
-HGDIOBJ GetStockObject(int i) {
-  if (auto f = StockFont(i)) return f.get();
-  return nullptr;
+HGDIOBJ GetStockObject(int i) { return StockFont(i).get(); }
+
+HFONT CreateFontIndirectW(const LOGFONTW* lplf) {
+  if (!lplf) return nullptr;
+  try {
+    LOGFONTW log = *lplf;
+    log.lfFaceName[LF_FACESIZE - 1] = 0;
+    return static_cast<HFONT>(Register(MakeFont(log)));
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 HBRUSH CreateSolidBrush(COLORREF color) {

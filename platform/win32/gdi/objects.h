@@ -1,10 +1,10 @@
-// Inside the GDI: the objects behind the handles, the handle table and the DC's state.
+// Inside the GDI: the objects behind the handles, the handle table, the DC's state and the pixel
+// writers.
 // Not for program code.
 #pragma once
+#include <algorithm>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/win32/gdi/gdi.h"
@@ -14,35 +14,23 @@ namespace bp::gdi {
 
 struct FontFace;  // fonts.h
 
-enum class Kind { Bitmap, Brush, Font, Region, Icon };
-
+// One polymorphic base: a handle's kind is its dynamic type.
 struct Object {
-  explicit Object(Kind k) : kind(k) {}
   virtual ~Object() = default;
-  const Kind kind;
   bool stock = false;  // never deleted
 };
 
 struct BitmapObject final : Object {
-  BitmapObject() : Object(Kind::Bitmap) {}
   Surface surface;
 };
 
 struct BrushObject final : Object {
-  BrushObject() : Object(Kind::Brush) {}
   COLORREF color = 0;
 };
 
 struct FontObject final : Object {
-  FontObject() : Object(Kind::Font) {}
   LOGFONTW log;
   std::shared_ptr<const FontFace> face;  // resolved at creation, never null
-  // The same font rasterised for a device scale above 1 (face itself for 1); never null.
-  std::shared_ptr<const FontFace> ScaledFace(int scale);
-
- private:
-  std::mutex scaledLock_;
-  std::map<int, std::shared_ptr<const FontFace>> scaled_;
 };
 
 // A region as bands of equal height, top to bottom; each band holds sorted, disjoint,
@@ -52,7 +40,6 @@ struct Band {
   std::vector<std::pair<int, int>> spans;  // [left, right)
 };
 struct RegionObject final : Object {
-  RegionObject() : Object(Kind::Region) {}
   std::vector<Band> bands;
 };
 
@@ -61,7 +48,6 @@ struct IconImage {
   std::vector<std::uint32_t> argb;  // 0xAARRGGBB, straight alpha
 };
 struct IconObject final : Object {
-  IconObject() : Object(Kind::Icon) {}
   std::vector<IconImage> images;  // never empty
   const IconImage& Nearest(int want) const;
 };
@@ -70,10 +56,8 @@ struct IconObject final : Object {
 void* Register(std::shared_ptr<Object> object);
 std::shared_ptr<Object> Lookup(const void* handle);
 template <class T>
-std::shared_ptr<T> LookupAs(const void* handle, Kind kind) {
-  auto o = Lookup(handle);
-  if (!o || o->kind != kind) return nullptr;
-  return std::static_pointer_cast<T>(o);
+std::shared_ptr<T> LookupAs(const void* handle) {
+  return std::dynamic_pointer_cast<T>(Lookup(handle));
 }
 bool Unregister(const void* handle);  // false for unknown and stock handles
 
@@ -86,28 +70,25 @@ struct DcState {
 };
 
 struct DeviceContext {
-  bool memory = false;
-  Surface* target = nullptr;  // window DCs
+  Surface* target = nullptr;  // window DCs; null for a memory DC
   POINT origin;               // window DCs: surface position of device (0, 0), logical units
   RECT clip;                  // window DCs: surface coordinates, logical units
   DcState state;
   std::vector<DcState> saved;
 
-  Surface* surface() const { return memory ? (state.bitmap ? &state.bitmap->surface : nullptr) : target; }
+  bool memory() const { return !target; }
+  Surface& surface() const { return target ? *target : state.bitmap->surface; }
   // Surface pixels that may be written: the clip rectangle within the surface's bounds.
   RECT writable() const;
   // Device pixels per logical unit: the surface's scale.
-  int scale() const {
-    const Surface* s = surface();
-    return s && s->scale > 1 ? s->scale : 1;
-  }
+  int scale() const { return surface().scale; }
   // Logical point to surface (device) point, held within +-2^30 so that sizes added later cannot
   // overflow.
   int SurfaceX(long long x) const { return Limit((x - state.windowOrg.x + state.viewportOrg.x + origin.x) * scale()); }
   int SurfaceY(long long y) const { return Limit((y - state.windowOrg.y + state.viewportOrg.y + origin.y) * scale()); }
   // A logical length in device pixels.
   int Device(long long n) const { return Limit(n * scale()); }
-  static int Limit(long long v) { return static_cast<int>(v < -(1LL << 30) ? -(1LL << 30) : v > (1LL << 30) ? (1LL << 30) : v); }
+  static int Limit(long long v) { return static_cast<int>(std::clamp(v, -(1LL << 30), 1LL << 30)); }
 };
 DeviceContext* LookupDC(HDC hdc);
 
@@ -122,4 +103,17 @@ inline COLORREF ToColorRef(std::uint32_t p) { return RGB((p >> 16) & 0xFF, (p >>
 RECT Intersect(const RECT& a, const RECT& b);
 inline bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
+// The pixel writers shared by blits, icons and text.
+// A surface rectangle cut to what the DC may write.
+inline RECT Clip(const DeviceContext& dc, const RECT& surfaceRect) { return Intersect(surfaceRect, dc.writable()); }
+// Mixes `color` into pixel (x, y) by alpha 0..255; the caller has clipped.
+void Blend(Surface& s, int x, int y, std::uint32_t color, unsigned alpha);
+
 }  // namespace bp::gdi
+
+// Image lists live in the same handle table.
+struct _IMAGELIST final : bp::gdi::Object {
+  int cx = 0, cy = 0;
+  int count = 0;
+  bp::gdi::Surface cells;  // count * cx wide, cy high
+};

@@ -1,5 +1,6 @@
 // Regions as bands of spans; a difference is one sweep over both operands' edges.
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "platform/win32/gdi/objects.h"
@@ -88,42 +89,35 @@ HRGN CreateRectRgn(int x1, int y1, int x2, int y2) {
 }
 
 int CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode) {
-  auto dst = LookupAs<RegionObject>(hrgnDst, Kind::Region);
-  auto a = LookupAs<RegionObject>(hrgnSrc1, Kind::Region);
-  if (!dst || !a || (iMode != RGN_DIFF && iMode != RGN_COPY)) return RGN_ERROR;
+  auto dst = LookupAs<RegionObject>(hrgnDst);
+  auto a = LookupAs<RegionObject>(hrgnSrc1);
+  if (!dst || !a || (iMode != RGN_DIFF && iMode != RGN_COPY)) return ERROR;
   try {
     if (iMode == RGN_COPY) {
       dst->bands = a->bands;
     } else {
-      auto b = LookupAs<RegionObject>(hrgnSrc2, Kind::Region);
-      if (!b) return RGN_ERROR;
+      auto b = LookupAs<RegionObject>(hrgnSrc2);
+      if (!b) return ERROR;
       dst->bands = Difference(a->bands, b->bands);
     }
   } catch (...) {
-    return RGN_ERROR;
+    return ERROR;
   }
   return Complexity(dst->bands);
 }
 
 BOOL PtInRegion(HRGN hrgn, int x, int y) {
-  auto r = LookupAs<RegionObject>(hrgn, Kind::Region);
-  if (!r) return FALSE;
-  for (const Band& b : r->bands)
-    if (y >= b.top && y < b.bottom) {
-      for (const auto& [l, rr] : b.spans)
-        if (x >= l && x < rr) return TRUE;
-      return FALSE;
-    }
-  return FALSE;
+  auto r = LookupAs<RegionObject>(hrgn);
+  const Spans* spans = r ? SpansAt(r->bands, y) : nullptr;
+  return spans && In(*spans, x) ? TRUE : FALSE;
 }
 
 int GetRgnBox(HRGN hrgn, LPRECT lprc) {
-  auto r = LookupAs<RegionObject>(hrgn, Kind::Region);
-  if (!r || !lprc) return RGN_ERROR;
+  auto r = LookupAs<RegionObject>(hrgn);
+  if (!r || !lprc) return ERROR;
   *lprc = {};
   if (r->bands.empty()) return NULLREGION;
-  RECT box{r->bands.front().spans.front().first, r->bands.front().top, r->bands.front().spans.back().second,
-           r->bands.back().bottom};
+  RECT box{INT_MAX, r->bands.front().top, INT_MIN, r->bands.back().bottom};
   for (const Band& b : r->bands) {
     box.left = std::min<LONG>(box.left, b.spans.front().first);
     box.right = std::max<LONG>(box.right, b.spans.back().second);

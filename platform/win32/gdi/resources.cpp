@@ -21,13 +21,12 @@ Table& table() {
 }  // namespace
 
 void Add(LPCWSTR type, int id, const std::uint8_t* data, std::size_t size) {
-  if (!IS_INTRESOURCE(type) || (!data && size)) return;
+  if (!data && size) return;
   std::lock_guard lock(table().mutex);
   table().entries[{reinterpret_cast<ULONG_PTR>(type), id}] = std::span<const std::uint8_t>(data, size);
 }
 
 std::span<const std::uint8_t> Find(LPCWSTR type, int id) {
-  if (!IS_INTRESOURCE(type)) return {};
   std::lock_guard lock(table().mutex);
   auto it = table().entries.find({reinterpret_cast<ULONG_PTR>(type), id});
   return it == table().entries.end() ? std::span<const std::uint8_t>() : it->second;
@@ -37,49 +36,32 @@ std::span<const std::uint8_t> Find(LPCWSTR type, int id) {
 namespace {
 using namespace bp::gdi;
 
-std::span<const std::uint8_t> Resource(LPCWSTR type, LPCWSTR name) {
-  if (!name || !IS_INTRESOURCE(name)) return {};  // named resources are not used by the program
-  return bp::res::Find(type, static_cast<int>(reinterpret_cast<ULONG_PTR>(name)));
-}
-
-HBITMAP MakeBitmap(std::span<const std::uint8_t> bytes) {
-  auto b = std::make_shared<BitmapObject>();
-  if (!DecodeBmp(bytes, &b->surface)) return nullptr;
-  return static_cast<HBITMAP>(Register(std::move(b)));
-}
-
-HICON MakeIcon(std::span<const std::uint8_t> bytes) {
-  auto icon = std::make_shared<IconObject>();
-  if (!DecodeIco(bytes, &icon->images)) return nullptr;
-  return static_cast<HICON>(Register(std::move(icon)));
-}
-
-// Shared icons: one handle per resource, as Win32 gives.
-HICON SharedIcon(int id) {
-  static std::mutex* mutex = new std::mutex;
-  static auto* cache = new std::map<int, HICON>;
-  std::lock_guard lock(*mutex);
-  if (auto it = cache->find(id); it != cache->end() && Lookup(it->second)) return it->second;
-  HICON icon = MakeIcon(bp::res::Find(RT_GROUP_ICON, id));
-  if (icon) (*cache)[id] = icon;
-  return icon;
-}
+// Only integer ids: named resources are not used by the program.
+int Id(LPCWSTR name) { return name && IS_INTRESOURCE(name) ? static_cast<int>(reinterpret_cast<ULONG_PTR>(name)) : -1; }
 }  // namespace
 
 HBITMAP LoadBitmapW(HINSTANCE, LPCWSTR lpBitmapName) {
   try {
-    return MakeBitmap(Resource(RT_BITMAP, lpBitmapName));
+    auto b = std::make_shared<BitmapObject>();
+    if (!DecodeBmp(bp::res::Find(RT_BITMAP, Id(lpBitmapName)), &b->surface)) return nullptr;
+    return static_cast<HBITMAP>(Register(std::move(b)));
   } catch (...) {
     return nullptr;
   }
 }
 
+// Shared icons: one handle per resource, as Win32 gives; DeleteObject leaves them alone.
 HICON LoadIconW(HINSTANCE, LPCWSTR lpIconName) {
-  if (!lpIconName || !IS_INTRESOURCE(lpIconName)) return nullptr;
+  static std::mutex* mutex = new std::mutex;
+  static auto* cache = new std::map<int, HICON>;
+  const int id = Id(lpIconName);
   try {
-    return SharedIcon(static_cast<int>(reinterpret_cast<ULONG_PTR>(lpIconName)));
+    std::lock_guard lock(*mutex);
+    if (auto it = cache->find(id); it != cache->end()) return it->second;
+    auto icon = std::make_shared<IconObject>();
+    if (!DecodeIco(bp::res::Find(RT_GROUP_ICON, id), &icon->images)) return nullptr;
+    return (*cache)[id] = static_cast<HICON>(Register(std::move(icon)));
   } catch (...) {
     return nullptr;
   }
 }
-

@@ -20,7 +20,7 @@ namespace bp::res {
 // Called at static initialisation by the embedded resources (see cmake/EmbedResources.cmake).
 // The data must stay valid for the life of the program. A later Add of the same type and id wins.
 void Add(LPCWSTR type, int id, const std::uint8_t* data, std::size_t size);
-// Empty when absent or when `type` is not an integer resource type.
+// Types are the RT_ constants; empty when absent.
 std::span<const std::uint8_t> Find(LPCWSTR type, int id);
 }  // namespace bp::res
 

@@ -13,7 +13,7 @@ namespace bp::gdi {
 // HiDPI screen keeps its logical layout while its text and edges use every device pixel.
 struct Surface {
   int width = 0, height = 0;
-  int scale = 1;
+  int scale = 1;  // at least 1
   std::vector<std::uint32_t> pixels;
   // Contents are undefined after a size change. Negative sizes count as 0.
   void Resize(int w, int h);

@@ -1,8 +1,8 @@
-// The fixed-metrics test font, selected by the face name "Bugpost Test" (any case), so that text
+// The fixed-metrics test font, selected by the face name "Bugpost Test", so that text
 // layouts can be checked to the pixel. For a LOGFONT height h, with s = |h| (12 when h is 0):
 //   (s is capped at 2048)
 //   cell height (tmHeight) = s, ascent = s - s / 4, descent = s / 4, no leading;
-//   every character advances s * 3 / 4 pixels (tmAveCharWidth = s * 3 / 4);
+//   every character advances s * 3 / 4 pixels;
 //   every character except space, tab and the other controls (below U+0021) and U+3000 is drawn
 //   as a solid block filling its whole advance and cell, so a run of n characters drawn at (x, y)
 //   covers exactly (x, y) to (x + n * advance, y + s); blanks draw nothing.
