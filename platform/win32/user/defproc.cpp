@@ -4,7 +4,6 @@
 
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/backend.h"
-#include "platform/win32/user/syscommand.h"
 #include "platform/win32/user/state.h"
 
 using namespace bp::user;

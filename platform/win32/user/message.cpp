@@ -124,9 +124,7 @@ bool Retrieve(MSG* out, UINT lo, UINT hi, UINT flags, bool wait) {
     }
     if (restart) continue;
     if (q->quit && InRange(WM_QUIT, lo, hi)) {
-      *out = MSG{};
-      out->message = WM_QUIT;
-      out->wParam = static_cast<WPARAM>(q->quitCode);
+      *out = MakeMsg(nullptr, WM_QUIT, static_cast<WPARAM>(q->quitCode));
       if (remove) q->quit = false;
       return true;
     }
@@ -156,12 +154,7 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return FALSE;
   }
   if (!w->queue->alive) return FALSE;
-  MSG m;
-  m.hwnd = hwnd;
-  m.message = msg;
-  m.wParam = wParam;
-  m.lParam = lParam;
-  Enqueue(w->queue.get(), m);
+  Enqueue(w->queue.get(), MakeMsg(hwnd, msg, wParam, lParam));
   return TRUE;
 }
 
@@ -173,11 +166,7 @@ BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) 
     SetLastError(ERROR_INVALID_THREAD_ID);
     return FALSE;
   }
-  MSG m;
-  m.message = msg;
-  m.wParam = wParam;
-  m.lParam = lParam;
-  Enqueue(q.get(), m);
+  Enqueue(q.get(), MakeMsg(nullptr, msg, wParam, lParam));
   return TRUE;
 }
 
@@ -194,12 +183,8 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     target = w->queue;
   }
   if (target == self) return CallProc(hwnd, msg, wParam, lParam);
-  auto s = std::make_shared<SentMessage>();
-  s->hwnd = hwnd;
-  s->msg = msg;
-  s->wParam = wParam;
-  s->lParam = lParam;
-  s->sender = self;
+  auto s = std::make_shared<SentMessage>(
+      SentMessage{.hwnd = hwnd, .msg = msg, .wParam = wParam, .lParam = lParam, .sender = self});
   Guard g(Lock());
   if (!target->alive) return 0;
   target->sent.push_back(s);

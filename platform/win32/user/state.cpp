@@ -83,17 +83,12 @@ void Wake(ThreadQueue* q) {
 }
 
 void Enqueue(ThreadQueue* q, const MSG& msg) {
-  QueueItem item;
-  item.msg = msg;
-  q->posted.push_back(item);
+  q->posted.push_back({false, msg, {}});
   Wake(q);
 }
 
 void EnqueueInput(ThreadQueue* q, const InputEvent& e) {
-  QueueItem item;
-  item.isInput = true;
-  item.input = e;
-  q->posted.push_back(item);
+  q->posted.push_back({true, {}, e});
   Wake(q);
 }
 

@@ -6,7 +6,6 @@
 #include "platform/win32/kernel/error.h"
 #include "platform/win32/kernel/thread.h"
 #include "platform/win32/user/backend.h"
-#include "platform/win32/user/builtin.h"
 #include "platform/win32/user/state.h"
 
 namespace bp::user {
@@ -236,23 +235,11 @@ BOOL IsWindow(HWND hwnd) {
   return Find(hwnd) != nullptr;
 }
 
-// The longs the program reads and writes: the procedure (subclassing) and the two style words.
-LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
-  Guard g(Lock());
-  Window* w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  switch (index) {
-    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWL_STYLE: return static_cast<LONG_PTR>(w->style);
-    case GWL_EXSTYLE: return static_cast<LONG_PTR>(w->exStyle);
-    default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
-  }
-}
+namespace {
 
-LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
+// The longs the program reads and writes: the procedure (subclassing) and the two style words.
+// Returns the old value; stores `*set` when given.
+LONG_PTR AccessLong(HWND hwnd, int index, const LONG_PTR* set) {
   Guard g(Lock());
   Window* w = Find(hwnd);
   if (!w) {
@@ -263,17 +250,20 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
   switch (index) {
     case GWLP_WNDPROC:
       old = reinterpret_cast<LONG_PTR>(w->proc);
-      w->proc = reinterpret_cast<WNDPROC>(value);
-      break;
+      if (set) w->proc = reinterpret_cast<WNDPROC>(*set);
+      return old;
     case GWL_STYLE:
-      old = static_cast<LONG_PTR>(w->style);
-      w->style = static_cast<DWORD>(value);
-      break;
-    case GWL_EXSTYLE:
-      old = static_cast<LONG_PTR>(w->exStyle);
-      w->exStyle = static_cast<DWORD>(value);
-      break;
+    case GWL_EXSTYLE: {
+      DWORD& word = index == GWL_STYLE ? w->style : w->exStyle;
+      old = static_cast<LONG_PTR>(word);
+      if (set) word = static_cast<DWORD>(*set);
+      return old;
+    }
     default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
   }
-  return old;
 }
+
+}  // namespace
+
+LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) { return AccessLong(hwnd, index, nullptr); }
+LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) { return AccessLong(hwnd, index, &value); }
