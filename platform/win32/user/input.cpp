@@ -22,12 +22,12 @@ ThreadQueue* CaptureQueue() {
   return nullptr;
 }
 
+// The key-state slots of the left, right and middle buttons.
+constexpr UINT kButtonKeys[3] = {VK_LBUTTON, VK_RBUTTON, 4};
+
 WPARAM CurrentKeyFlags() {
   auto& in = Input();
-  WPARAM f = 0;
-  if (in.keys[VK_LBUTTON]) f |= MK_LBUTTON;
-  if (in.keys[VK_RBUTTON]) f |= MK_RBUTTON;
-  return f;
+  return (in.keys[VK_LBUTTON] ? MK_LBUTTON : 0) | (in.keys[VK_RBUTTON] ? MK_RBUTTON : 0);
 }
 
 // The deepest shown, enabled window under a point of a top-level window. Lock held.
@@ -36,16 +36,12 @@ HWND Descend(Window* top, POINT screen) {
   for (;;) {
     POINT o = ClientOrigin(cur);
     POINT local{screen.x - o.x, screen.y - o.y};
-    Window* next = nullptr;
-    for (HWND h : cur->children) {
+    auto it = std::find_if(cur->children.begin(), cur->children.end(), [&](HWND h) {
       Window* c = Find(h);
-      if (c && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED) && PtInRect(&c->rect, local)) {
-        next = c;
-        break;
-      }
-    }
-    if (!next) return cur->hwnd;
-    cur = next;
+      return c && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED) && PtInRect(&c->rect, local);
+    });
+    if (it == cur->children.end()) return cur->hwnd;
+    cur = Find(*it);
   }
 }
 
@@ -168,10 +164,8 @@ void PostPointer(const InputEvent& e) {
   Guard g(Lock());
   auto& in = Input();
   in.pointer = e.screen;
-  if (e.kind == InputEvent::kButtonDown || e.kind == InputEvent::kButtonUp) {
-    static const int vks[3] = {VK_LBUTTON, VK_RBUTTON, 4};
-    in.keys[vks[std::clamp(e.button, 0, 2)]] = e.kind == InputEvent::kButtonDown;
-  }
+  if (e.kind == InputEvent::kButtonDown || e.kind == InputEvent::kButtonUp)
+    in.keys[kButtonKeys[std::clamp(e.button, 0, 2)]] = e.kind == InputEvent::kButtonDown;
   InputEvent ev = e;
   ev.keyFlags = CurrentKeyFlags();
   ThreadQueue* target = CaptureQueue();
@@ -182,7 +176,8 @@ void PostPointer(const InputEvent& e) {
   if (target) EnqueueInput(target, ev);
   if (e.kind == InputEvent::kButtonDown && target) {
     in.pressQueue = QueueOf(target->threadId);
-  } else if (e.kind == InputEvent::kButtonUp && !in.keys[VK_LBUTTON] && !in.keys[VK_RBUTTON] && !in.keys[4]) {
+  } else if (e.kind == InputEvent::kButtonUp && std::none_of(std::begin(kButtonKeys), std::end(kButtonKeys),
+                                                              [&](UINT vk) { return in.keys[vk]; })) {
     in.pressQueue.reset();
   }
   // A thread whose window the pointer left hears of it too, so it can send WM_MOUSELEAVE.
@@ -258,32 +253,28 @@ HCURSOR CurrentCursor() {
 
 using namespace bp::user;
 
-HWND SetCapture(HWND hwnd) {
+namespace {
+// Gives the thread's capture to `to` (null: releases it); the window that loses it hears of it.
+HWND ChangeCapture(HWND to) {
   auto q = CurrentQueue();
   HWND old;
   {
     Guard g(Lock());
-    if (!Find(hwnd)) return nullptr;
+    if (to && !Find(to)) return nullptr;
     old = q->capture;
-    q->capture = hwnd;
+    q->capture = to;
   }
-  if (old && old != hwnd) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
-  if (auto b = ExistingBackend()) b->CaptureChanged(hwnd);
+  if (old && old != to) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(to));
+  if (to || old)
+    if (auto b = ExistingBackend()) b->CaptureChanged(to);
   return old;
 }
+}  // namespace
+
+HWND SetCapture(HWND hwnd) { return hwnd ? ChangeCapture(hwnd) : nullptr; }
 
 BOOL ReleaseCapture() {
-  auto q = CurrentQueue();
-  HWND old;
-  {
-    Guard g(Lock());
-    old = q->capture;
-    q->capture = nullptr;
-  }
-  if (old) {
-    SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
-    if (auto b = ExistingBackend()) b->CaptureChanged(nullptr);
-  }
+  ChangeCapture(nullptr);
   return TRUE;
 }
 

@@ -31,6 +31,14 @@ void ServeOne(Guard& g, ThreadQueue* q) {
   if (s->sender) s->sender->wake.notify_all();
 }
 
+// Lets the backend read its native events on this thread. Lock held; unlocked meanwhile.
+void Pump(Guard& g, ThreadQueue* q, Backend* backend, std::uint64_t now) {
+  q->lastPump = now;
+  g.unlock();
+  backend->Pump();
+  g.lock();
+}
+
 // Waits until the queue has work or `deadline` (backend clock) passes. Lock held.
 void WaitForWork(Guard& g, ThreadQueue* q, std::uint64_t deadline) {
   auto backend = ExistingBackend();
@@ -38,28 +46,20 @@ void WaitForWork(Guard& g, ThreadQueue* q, std::uint64_t deadline) {
   IdleChanged();
   bool real = !backend || backend->RealTime();
   while (q->idle) {
-    if (!real) {
-      // Virtual clock: only new work or a clock step (which wakes us) can change anything.
+    // A virtual clock, or no screen and no deadline: only new work (or a clock step, which wakes
+    // us) can change anything.
+    if (!real || (!backend && deadline == UINT64_MAX)) {
       q->wake.wait(g);
       break;
     }
     std::uint64_t now = Now();
     if (deadline != UINT64_MAX && now >= deadline) break;
-    if (!backend && deadline == UINT64_MAX) {
-      q->wake.wait(g);  // nothing on a screen to look at: only new work can wake us
-      break;
-    }
     // A backend reads its native events on this thread: poll it at a short interval.
     std::uint64_t slice = backend ? 10 : UINT64_MAX;
     if (deadline != UINT64_MAX) slice = std::min<std::uint64_t>(slice, deadline - now);
     q->wake.wait_for(g, std::chrono::milliseconds(slice));
     if (!q->idle) break;
-    if (backend) {
-      q->lastPump = now;
-      g.unlock();
-      backend->Pump();
-      g.lock();
-    }
+    if (backend) Pump(g, q, backend.get(), now);
     if (!q->sent.empty() || !q->posted.empty()) break;
   }
   q->idle = false;
@@ -90,15 +90,8 @@ bool Retrieve(MSG* out, UINT lo, UINT hi, UINT flags, bool wait) {
   for (;;) {
     // A thread kept busy (a worker sending progress without pause) still reads the screen's
     // events often enough to answer the user, a click on close among them.
-    if (pumps) {
-      std::uint64_t now = Now();
-      if (now - q->lastPump >= 10) {
-        q->lastPump = now;
-        g.unlock();
-        backend->Pump();
-        g.lock();
-      }
-    }
+    if (pumps)
+      if (std::uint64_t now = Now(); now - q->lastPump >= 10) Pump(g, q, backend.get(), now);
     if (!q->sent.empty()) {
       ServeOne(g, q);
       continue;

@@ -113,11 +113,8 @@ void ForgetThreadWindows(ThreadQueue* q) {
   for (auto& [h, w] : all)
     if (w->queue.get() == q) gone.push_back(h);
   for (HWND h : gone) {
-    Window* w = Find(h);
-    if (w->parent)
-      if (Window* p = Find(w->parent)) std::erase(p->children, h);
-  }
-  for (HWND h : gone) {
+    if (HWND parent = Find(h)->parent)
+      if (Window* p = Find(parent)) std::erase(p->children, h);  // gone already when it was the thread's too
     std::erase(TopLevels(), h);
     all.erase(h);
   }

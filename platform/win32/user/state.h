@@ -21,7 +21,6 @@ std::mutex& Lock();
 
 struct WndClass {
   std::u16string name;
-  ATOM atom = 0;
   UINT style = 0;
   WNDPROC proc = nullptr;
   HCURSOR cursor = nullptr;

@@ -69,9 +69,10 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     Window* w = Find(hwnd);
     if (!w) return FALSE;
     wasDisabled = (w->style & WS_DISABLED) != 0;
-    if (enable) w->style &= ~WS_DISABLED;
-    else w->style |= WS_DISABLED;
-    if (!enable) {
+    if (enable) {
+      w->style &= ~WS_DISABLED;
+    } else {
+      w->style |= WS_DISABLED;
       ThreadQueue* q = w->queue.get();
       if (q->focus == hwnd) q->focus = nullptr;
       if (q->capture == hwnd) q->capture = nullptr;

@@ -17,16 +17,11 @@ std::unordered_map<std::u16string, std::shared_ptr<WndClass>>& Classes() {
 }
 ATOM g_nextAtom = 0xC000;
 
-std::u16string Lower(std::u16string s) {
-  for (auto& c : s)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return s;
-}
-
-// Classes go by name; nothing here creates a window from a class atom.
+// Classes go by name, spelled as registered (every caller here does); nothing here creates a
+// window from a class atom.
 std::shared_ptr<WndClass> FindClass(LPCWSTR name) {
   if (IS_INTRESOURCE(name)) return nullptr;
-  auto it = Classes().find(Lower(name));
+  auto it = Classes().find(name);
   return it == Classes().end() ? nullptr : it->second;
 }
 
@@ -44,20 +39,14 @@ ATOM RegisterClassInternal(const WNDCLASSEXW& wc) {
     return 0;
   }
   Guard g(Lock());
-  auto key = Lower(wc.lpszClassName);
-  if (Classes().count(key)) {
+  std::u16string name = wc.lpszClassName;
+  if (Classes().count(name)) {
     SetLastError(ERROR_CLASS_ALREADY_EXISTS);
     return 0;
   }
-  auto c = std::make_shared<WndClass>();
-  c->name = wc.lpszClassName;
-  c->atom = g_nextAtom++;
-  c->style = wc.style;
-  c->proc = wc.lpfnWndProc;
-  c->cursor = wc.hCursor;
-  c->background = wc.hbrBackground;
-  Classes()[key] = c;
-  return c->atom;
+  Classes()[name] = std::make_shared<WndClass>(WndClass{
+      .name = name, .style = wc.style, .proc = wc.lpfnWndProc, .cursor = wc.hCursor, .background = wc.hbrBackground});
+  return g_nextAtom++;
 }
 
 }  // namespace bp::user
@@ -120,13 +109,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
       Window* top = TopLevelOf(p);
       w->owner = top ? top->hwnd : nullptr;
     }
-    if (!child && !messageOnly) {
-      if (x == CW_USEDEFAULT) x = y = 100;
-      if (width == CW_USEDEFAULT) width = 640, height = 480;
-    } else {
-      if (x == CW_USEDEFAULT) x = y = 0;
-      if (width == CW_USEDEFAULT) width = height = 0;
-    }
+    // Only the tooltip asks for a default place, and it places and sizes itself before it shows.
+    if (x == CW_USEDEFAULT) x = y = 0;
+    if (width == CW_USEDEFAULT) width = height = 0;
     w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
     topLevel = w->IsTopLevel();
     if (topLevel) {
