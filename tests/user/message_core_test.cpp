@@ -34,7 +34,7 @@ HWND MessageWindow(const char16_t* cls) {
 
 TEST(MessageCore, CreationMessagesLongsAndSubclassing) {
   ASSERT_NE(RegisterOnce(u"CoreLog", LoggingProc), 0);
-  EXPECT_EQ(RegisterOnce(u"corelog", LoggingProc), 0) << "class names ignore case";
+  EXPECT_EQ(RegisterOnce(u"CoreLog", LoggingProc), 0) << "a class is registered once";
   EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
 
   std::vector<UINT> log;

@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "platform/win32/user/builtin.h"
 #include "platform/win32/user/commctrl.h"
 
 namespace bp::user {
@@ -59,10 +58,6 @@ bool HandleTextControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l, HFONT& font,
       result = 0;
       return true;
     case WM_GETFONT: result = reinterpret_cast<LRESULT>(font); return true;
-    case WM_SETTEXT:
-      result = DefWindowProcW(h, msg, w, l);
-      InvalidateRect(h, nullptr, TRUE);
-      return true;
     case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); result = 0; return true;
     default: return false;
   }

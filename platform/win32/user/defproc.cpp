@@ -4,7 +4,6 @@
 
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/backend.h"
-#include "platform/win32/user/syscommand.h"
 #include "platform/win32/user/state.h"
 
 using namespace bp::user;
@@ -60,28 +59,20 @@ LRESULT EraseWithClassBrush(HWND hwnd, HDC dc) {
 }
 
 LRESULT CursorForHit(HWND hwnd, LRESULT hit) {
-  LPCWSTR id = nullptr;
-  switch (hit) {
-    case HTLEFT:
-    case HTRIGHT: id = IDC_SIZEWE; break;
-    case HTTOP:
-    case HTBOTTOM: id = IDC_SIZENS; break;
-    case HTTOPLEFT:
-    case HTBOTTOMRIGHT: id = IDC_SIZENWSE; break;
-    case HTTOPRIGHT:
-    case HTBOTTOMLEFT: id = IDC_SIZENESW; break;
-    case HTCLIENT: {
-      HCURSOR c = nullptr;
-      {
-        Guard g(Lock());
-        if (Window* w = Find(hwnd)) c = w->cls->cursor;
-      }
-      if (c) SetCursor(c);
-      return FALSE;
+  if (hit == HTCLIENT) {
+    HCURSOR c = nullptr;
+    {
+      Guard g(Lock());
+      if (Window* w = Find(hwnd)) c = w->cls->cursor;
     }
-    default: id = IDC_ARROW;
+    if (c) SetCursor(c);
+    return FALSE;
   }
-  SetCursor(LoadCursorW(nullptr, id));
+  // HTLEFT, HTRIGHT, HTTOP, HTTOPLEFT, HTTOPRIGHT, HTBOTTOM, HTBOTTOMLEFT, HTBOTTOMRIGHT
+  static const LPCWSTR kEdgeCursors[] = {IDC_SIZEWE,   IDC_SIZEWE, IDC_SIZENS,   IDC_SIZENWSE,
+                                         IDC_SIZENESW, IDC_SIZENS, IDC_SIZENESW, IDC_SIZENWSE};
+  bool edge = hit >= HTLEFT && hit <= HTBOTTOMRIGHT;
+  SetCursor(LoadCursorW(nullptr, edge ? kEdgeCursors[hit - HTLEFT] : IDC_ARROW));
   return FALSE;
 }
 
@@ -134,10 +125,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETICON: {
       Guard g(Lock());
       Window* w = Find(hwnd);
-      if (!w) return 0;
       // No small icon of its own is made from the big one: a window shows what it was given.
-      if (wParam == ICON_BIG) return reinterpret_cast<LRESULT>(w->iconBig);
-      return reinterpret_cast<LRESULT>(w->iconSmall);
+      return w ? reinterpret_cast<LRESULT>(wParam == ICON_BIG ? w->iconBig : w->iconSmall) : 0;
     }
     case WM_SETCURSOR: {
       // The parent has the first say.

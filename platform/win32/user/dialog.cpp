@@ -6,7 +6,6 @@
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/resources.h"
 #include "platform/win32/kernel/error.h"
-#include "platform/win32/user/builtin.h"
 #include "platform/win32/user/dialog_template.h"
 #include "platform/win32/user/state.h"
 
@@ -95,38 +94,23 @@ HWND CreateFromTemplate(HINSTANCE instance, std::string_view text, HWND parent, 
   auto px = [&](int v) { return MulDiv(v, base.cx, 4); };
   auto py = [&](int v) { return MulDiv(v, base.cy, 8); };
 
-  int x = px(t.x), y = py(t.y), cx = px(t.cx), cy = py(t.cy);
-  if (parent && !(t.style & WS_CHILD)) {
-    POINT o{0, 0};
-    ClientToScreen(parent, &o);
-    x += o.x;
-    y += o.y;
-  }
-  HWND dlg = CreateWindowExW(t.exStyle, WC_DIALOG, t.caption.c_str(), t.style & ~WS_VISIBLE, x, y, cx, cy, parent,
-                             nullptr, instance, nullptr);
+  // The program's dialog is a top-level window of its own: its position is on the screen.
+  HWND dlg = CreateWindowExW(t.exStyle, WC_DIALOG, t.caption.c_str(), t.style & ~WS_VISIBLE, px(t.x), py(t.y),
+                             px(t.cx), py(t.cy), parent, nullptr, instance, nullptr);
   if (!dlg) {
     if (ownsFont) DeleteObject(font);
     return nullptr;
   }
-  int defId = IDOK;
-  for (auto& item : t.items)
-    if ((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && item.className.size() == 6) {
-      std::u16string c = item.className;
-      for (auto& ch : c) ch = static_cast<char16_t>(ch >= u'A' && ch <= u'Z' ? ch - u'A' + u'a' : ch);
-      if (c == u"button") {
-        defId = item.id;
-        break;
-      }
-    }
   {
     Guard g(Lock());
     Window* w = Find(dlg);
     w->isDialog = true;
     w->dialogFont = font;
     w->ownsDialogFont = ownsFont;
-    w->defId = defId;
     w->dialogProc = proc;
   }
+  // The default button is the first control that says it is one.
+  int defId = 0;
   for (auto& item : t.items) {
     HWND c = CreateWindowExW(0, item.className.c_str(), item.text.c_str(),
                              item.style | WS_CHILD, px(item.x), py(item.y), px(item.cx), py(item.cy), dlg,
@@ -136,6 +120,11 @@ HWND CreateFromTemplate(HINSTANCE instance, std::string_view text, HWND parent, 
       return nullptr;
     }
     SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (!defId && (SendMessageW(c, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)) defId = item.id;
+  }
+  {
+    Guard g(Lock());
+    if (Window* w = Find(dlg)) w->defId = defId ? defId : IDOK;
   }
   HWND first = FirstTabStop(dlg);
   if (SendMessageW(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), initParam) && IsWindow(dlg)) {

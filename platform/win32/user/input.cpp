@@ -7,7 +7,7 @@
 #include "platform/win32/kernel/thread.h"
 #include "platform/win32/user/backend.h"
 #include "platform/win32/user/commctrl.h"
-#include "platform/win32/user/input_internal.h"
+#include "platform/win32/user/state.h"
 
 namespace bp::user {
 namespace {
@@ -22,12 +22,12 @@ ThreadQueue* CaptureQueue() {
   return nullptr;
 }
 
+// The key-state slots of the left, right and middle buttons.
+constexpr UINT kButtonKeys[3] = {VK_LBUTTON, VK_RBUTTON, 4};
+
 WPARAM CurrentKeyFlags() {
   auto& in = Input();
-  WPARAM f = 0;
-  if (in.keys[VK_LBUTTON]) f |= MK_LBUTTON;
-  if (in.keys[VK_RBUTTON]) f |= MK_RBUTTON;
-  return f;
+  return (in.keys[VK_LBUTTON] ? MK_LBUTTON : 0) | (in.keys[VK_RBUTTON] ? MK_RBUTTON : 0);
 }
 
 // The deepest shown, enabled window under a point of a top-level window. Lock held.
@@ -36,16 +36,12 @@ HWND Descend(Window* top, POINT screen) {
   for (;;) {
     POINT o = ClientOrigin(cur);
     POINT local{screen.x - o.x, screen.y - o.y};
-    Window* next = nullptr;
-    for (HWND h : cur->children) {
+    auto it = std::find_if(cur->children.begin(), cur->children.end(), [&](HWND h) {
       Window* c = Find(h);
-      if (c && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED) && PtInRect(&c->rect, local)) {
-        next = c;
-        break;
-      }
-    }
-    if (!next) return cur->hwnd;
-    cur = next;
+      return c && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED) && PtInRect(&c->rect, local);
+    });
+    if (it == cur->children.end()) return cur->hwnd;
+    cur = Find(*it);
   }
 }
 
@@ -73,16 +69,6 @@ UINT ButtonMessage(int button, bool down, bool dbl, bool client) {
   return m;
 }
 
-void Push(std::vector<MSG>& out, HWND h, UINT msg, WPARAM w, LPARAM l, POINT pt) {
-  MSG m;
-  m.hwnd = h;
-  m.message = msg;
-  m.wParam = w;
-  m.lParam = l;
-  m.pt = pt;
-  out.push_back(m);
-}
-
 void CookPointer(Guard& g, ThreadQueue* q, const InputEvent& e, std::vector<MSG>& out) {
   HWND target = nullptr;
   LRESULT hit = HTNOWHERE;
@@ -99,7 +85,7 @@ void CookPointer(Guard& g, ThreadQueue* q, const InputEvent& e, std::vector<MSG>
   // Leaving: the tracked window is no longer the one under the pointer's client area.
   MouseTrack& t = q->track;
   if (t.hwnd && t.leave && (target != t.hwnd || !client)) {
-    Push(out, t.hwnd, WM_MOUSELEAVE, 0, 0, e.screen);
+    out.push_back(MakeMsg(t.hwnd, WM_MOUSELEAVE, 0, 0, e.screen));
     t = MouseTrack{};
   }
   if (t.hwnd && t.hover && target == t.hwnd &&
@@ -122,7 +108,7 @@ void CookPointer(Guard& g, ThreadQueue* q, const InputEvent& e, std::vector<MSG>
   LPARAM screenPos = MAKELPARAM(e.screen.x, e.screen.y);
   if (e.kind == InputEvent::kMove) {
     // Nothing here follows the pointer over a frame's edges and caption: no WM_NCMOUSEMOVE.
-    if (client) Push(out, target, WM_MOUSEMOVE, e.keyFlags, clientPos, e.screen);
+    if (client) out.push_back(MakeMsg(target, WM_MOUSEMOVE, e.keyFlags, clientPos, e.screen));
     return;
   }
   bool down = e.kind == InputEvent::kButtonDown;
@@ -147,8 +133,8 @@ void CookPointer(Guard& g, ThreadQueue* q, const InputEvent& e, std::vector<MSG>
     if (Window* top = TopLevelOf(w); top && !(top->exStyle & WS_EX_NOACTIVATE)) Activate(top);
   }
   UINT m = ButtonMessage(e.button, down, dbl, client);
-  if (client) Push(out, target, m, e.keyFlags, clientPos, e.screen);
-  else Push(out, target, m, static_cast<WPARAM>(hit), screenPos, e.screen);
+  if (client) out.push_back(MakeMsg(target, m, e.keyFlags, clientPos, e.screen));
+  else out.push_back(MakeMsg(target, m, static_cast<WPARAM>(hit), screenPos, e.screen));
 }
 
 void CookKey(ThreadQueue* q, const InputEvent& e, std::vector<MSG>& out) {
@@ -159,7 +145,7 @@ void CookKey(ThreadQueue* q, const InputEvent& e, std::vector<MSG>& out) {
   bool sys = e.alt || e.key == VK_MENU;
   LPARAM l = (down ? 1 : static_cast<LPARAM>(0xC0000001u)) | (sys ? (1 << 29) : 0);
   UINT msg = sys ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-  Push(out, target, msg, e.key, l, Input().pointer);
+  out.push_back(MakeMsg(target, msg, e.key, l, Input().pointer));
 }
 
 ThreadQueue* KeyQueue() {
@@ -178,10 +164,8 @@ void PostPointer(const InputEvent& e) {
   Guard g(Lock());
   auto& in = Input();
   in.pointer = e.screen;
-  if (e.kind == InputEvent::kButtonDown || e.kind == InputEvent::kButtonUp) {
-    static const int vks[3] = {VK_LBUTTON, VK_RBUTTON, 4};
-    in.keys[vks[std::clamp(e.button, 0, 2)]] = e.kind == InputEvent::kButtonDown;
-  }
+  if (e.kind == InputEvent::kButtonDown || e.kind == InputEvent::kButtonUp)
+    in.keys[kButtonKeys[std::clamp(e.button, 0, 2)]] = e.kind == InputEvent::kButtonDown;
   InputEvent ev = e;
   ev.keyFlags = CurrentKeyFlags();
   ThreadQueue* target = CaptureQueue();
@@ -192,7 +176,8 @@ void PostPointer(const InputEvent& e) {
   if (target) EnqueueInput(target, ev);
   if (e.kind == InputEvent::kButtonDown && target) {
     in.pressQueue = QueueOf(target->threadId);
-  } else if (e.kind == InputEvent::kButtonUp && !in.keys[VK_LBUTTON] && !in.keys[VK_RBUTTON] && !in.keys[4]) {
+  } else if (e.kind == InputEvent::kButtonUp && std::none_of(std::begin(kButtonKeys), std::end(kButtonKeys),
+                                                              [&](UINT vk) { return in.keys[vk]; })) {
     in.pressQueue.reset();
   }
   // A thread whose window the pointer left hears of it too, so it can send WM_MOUSELEAVE.
@@ -229,35 +214,19 @@ void CookFrontInput(Guard& g, ThreadQueue* q) {
   std::vector<MSG> out;
   if (e.kind == InputEvent::kKeyDown || e.kind == InputEvent::kKeyUp) CookKey(q, e, out);
   else CookPointer(g, q, e, out);
-  for (auto it = out.rbegin(); it != out.rend(); ++it) {
-    QueueItem item;
-    item.msg = *it;
-    q->posted.push_front(item);
-  }
+  for (auto it = out.rbegin(); it != out.rend(); ++it) q->posted.push_front({false, *it, {}});
 }
 
-void InputPointerMove(POINT screen) {
-  InputEvent e;
-  e.kind = InputEvent::kMove;
-  e.screen = screen;
-  PostPointer(e);
-}
+void InputPointerMove(POINT screen) { PostPointer({.kind = InputEvent::kMove, .screen = screen}); }
 
 void InputButton(int button, bool down, POINT screen) {
-  InputEvent e;
-  e.kind = down ? InputEvent::kButtonDown : InputEvent::kButtonUp;
-  e.button = button;
-  e.screen = screen;
-  PostPointer(e);
+  PostPointer({.kind = down ? InputEvent::kButtonDown : InputEvent::kButtonUp, .screen = screen, .button = button});
 }
 
 void InputKey(UINT vk, bool down) {
   Guard g(Lock());
   Input().keys[vk & 0xFF] = down;
-  InputEvent e;
-  e.kind = down ? InputEvent::kKeyDown : InputEvent::kKeyUp;
-  e.key = vk;
-  e.alt = Input().keys[VK_MENU];
+  InputEvent e{.kind = down ? InputEvent::kKeyDown : InputEvent::kKeyUp, .screen = {}, .key = vk, .alt = Input().keys[VK_MENU]};
   if (ThreadQueue* q = KeyQueue()) EnqueueInput(q, e);
 }
 
@@ -284,32 +253,28 @@ HCURSOR CurrentCursor() {
 
 using namespace bp::user;
 
-HWND SetCapture(HWND hwnd) {
+namespace {
+// Gives the thread's capture to `to` (null: releases it); the window that loses it hears of it.
+HWND ChangeCapture(HWND to) {
   auto q = CurrentQueue();
   HWND old;
   {
     Guard g(Lock());
-    if (!Find(hwnd)) return nullptr;
+    if (to && !Find(to)) return nullptr;
     old = q->capture;
-    q->capture = hwnd;
+    q->capture = to;
   }
-  if (old && old != hwnd) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
-  if (auto b = ExistingBackend()) b->CaptureChanged(hwnd);
+  if (old && old != to) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(to));
+  if (to || old)
+    if (auto b = ExistingBackend()) b->CaptureChanged(to);
   return old;
 }
+}  // namespace
+
+HWND SetCapture(HWND hwnd) { return hwnd ? ChangeCapture(hwnd) : nullptr; }
 
 BOOL ReleaseCapture() {
-  auto q = CurrentQueue();
-  HWND old;
-  {
-    Guard g(Lock());
-    old = q->capture;
-    q->capture = nullptr;
-  }
-  if (old) {
-    SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
-    if (auto b = ExistingBackend()) b->CaptureChanged(nullptr);
-  }
+  ChangeCapture(nullptr);
   return TRUE;
 }
 
@@ -370,12 +335,7 @@ BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT tme) {
   if (!w || w->queue != q) return FALSE;
   if (q->lastPointerWindow != tme->hwndTrack) {
     // The pointer is elsewhere already: the leave comes at once.
-    if (tme->dwFlags & TME_LEAVE) {
-      MSG m;
-      m.hwnd = tme->hwndTrack;
-      m.message = WM_MOUSELEAVE;
-      Enqueue(q.get(), m);
-    }
+    if (tme->dwFlags & TME_LEAVE) Enqueue(q.get(), MakeMsg(tme->hwndTrack, WM_MOUSELEAVE));
     return TRUE;
   }
   if (t.hwnd != tme->hwndTrack) t = MouseTrack{};

@@ -31,6 +31,14 @@ void ServeOne(Guard& g, ThreadQueue* q) {
   if (s->sender) s->sender->wake.notify_all();
 }
 
+// Lets the backend read its native events on this thread. Lock held; unlocked meanwhile.
+void Pump(Guard& g, ThreadQueue* q, Backend* backend, std::uint64_t now) {
+  q->lastPump = now;
+  g.unlock();
+  backend->Pump();
+  g.lock();
+}
+
 // Waits until the queue has work or `deadline` (backend clock) passes. Lock held.
 void WaitForWork(Guard& g, ThreadQueue* q, std::uint64_t deadline) {
   auto backend = ExistingBackend();
@@ -38,28 +46,20 @@ void WaitForWork(Guard& g, ThreadQueue* q, std::uint64_t deadline) {
   IdleChanged();
   bool real = !backend || backend->RealTime();
   while (q->idle) {
-    if (!real) {
-      // Virtual clock: only new work or a clock step (which wakes us) can change anything.
+    // A virtual clock, or no screen and no deadline: only new work (or a clock step, which wakes
+    // us) can change anything.
+    if (!real || (!backend && deadline == UINT64_MAX)) {
       q->wake.wait(g);
       break;
     }
     std::uint64_t now = Now();
     if (deadline != UINT64_MAX && now >= deadline) break;
-    if (!backend && deadline == UINT64_MAX) {
-      q->wake.wait(g);  // nothing on a screen to look at: only new work can wake us
-      break;
-    }
     // A backend reads its native events on this thread: poll it at a short interval.
     std::uint64_t slice = backend ? 10 : UINT64_MAX;
     if (deadline != UINT64_MAX) slice = std::min<std::uint64_t>(slice, deadline - now);
     q->wake.wait_for(g, std::chrono::milliseconds(slice));
     if (!q->idle) break;
-    if (backend) {
-      q->lastPump = now;
-      g.unlock();
-      backend->Pump();
-      g.lock();
-    }
+    if (backend) Pump(g, q, backend.get(), now);
     if (!q->sent.empty() || !q->posted.empty()) break;
   }
   q->idle = false;
@@ -90,15 +90,8 @@ bool Retrieve(MSG* out, UINT lo, UINT hi, UINT flags, bool wait) {
   for (;;) {
     // A thread kept busy (a worker sending progress without pause) still reads the screen's
     // events often enough to answer the user, a click on close among them.
-    if (pumps) {
-      std::uint64_t now = Now();
-      if (now - q->lastPump >= 10) {
-        q->lastPump = now;
-        g.unlock();
-        backend->Pump();
-        g.lock();
-      }
-    }
+    if (pumps)
+      if (std::uint64_t now = Now(); now - q->lastPump >= 10) Pump(g, q, backend.get(), now);
     if (!q->sent.empty()) {
       ServeOne(g, q);
       continue;
@@ -124,9 +117,7 @@ bool Retrieve(MSG* out, UINT lo, UINT hi, UINT flags, bool wait) {
     }
     if (restart) continue;
     if (q->quit && InRange(WM_QUIT, lo, hi)) {
-      *out = MSG{};
-      out->message = WM_QUIT;
-      out->wParam = static_cast<WPARAM>(q->quitCode);
+      *out = MakeMsg(nullptr, WM_QUIT, static_cast<WPARAM>(q->quitCode));
       if (remove) q->quit = false;
       return true;
     }
@@ -156,12 +147,7 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return FALSE;
   }
   if (!w->queue->alive) return FALSE;
-  MSG m;
-  m.hwnd = hwnd;
-  m.message = msg;
-  m.wParam = wParam;
-  m.lParam = lParam;
-  Enqueue(w->queue.get(), m);
+  Enqueue(w->queue.get(), MakeMsg(hwnd, msg, wParam, lParam));
   return TRUE;
 }
 
@@ -173,11 +159,7 @@ BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) 
     SetLastError(ERROR_INVALID_THREAD_ID);
     return FALSE;
   }
-  MSG m;
-  m.message = msg;
-  m.wParam = wParam;
-  m.lParam = lParam;
-  Enqueue(q.get(), m);
+  Enqueue(q.get(), MakeMsg(nullptr, msg, wParam, lParam));
   return TRUE;
 }
 
@@ -194,12 +176,8 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     target = w->queue;
   }
   if (target == self) return CallProc(hwnd, msg, wParam, lParam);
-  auto s = std::make_shared<SentMessage>();
-  s->hwnd = hwnd;
-  s->msg = msg;
-  s->wParam = wParam;
-  s->lParam = lParam;
-  s->sender = self;
+  auto s = std::make_shared<SentMessage>(
+      SentMessage{.hwnd = hwnd, .msg = msg, .wParam = wParam, .lParam = lParam, .sender = self});
   Guard g(Lock());
   if (!target->alive) return 0;
   target->sent.push_back(s);

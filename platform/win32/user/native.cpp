@@ -4,7 +4,6 @@
 
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/backend.h"
-#include "platform/win32/user/paint_internal.h"
 #include "platform/win32/user/state.h"
 
 namespace bp::user {

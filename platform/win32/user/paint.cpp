@@ -5,7 +5,7 @@
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/surface.h"
 #include "platform/win32/user/backend.h"
-#include "platform/win32/user/paint_internal.h"
+#include "platform/win32/user/state.h"
 
 namespace bp::user {
 namespace {
@@ -118,9 +118,7 @@ bool TakePaintMessage(ThreadQueue* q, MSG* out) {
     Window* top = Find(h);
     if (!top || top->queue.get() != q) continue;
     if (Window* d = FirstDirty(top)) {
-      *out = MSG{};
-      out->hwnd = d->hwnd;
-      out->message = WM_PAINT;
+      *out = MakeMsg(d->hwnd, WM_PAINT);
       return true;
     }
   }

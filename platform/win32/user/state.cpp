@@ -83,17 +83,12 @@ void Wake(ThreadQueue* q) {
 }
 
 void Enqueue(ThreadQueue* q, const MSG& msg) {
-  QueueItem item;
-  item.msg = msg;
-  q->posted.push_back(item);
+  q->posted.push_back({false, msg, {}});
   Wake(q);
 }
 
 void EnqueueInput(ThreadQueue* q, const InputEvent& e) {
-  QueueItem item;
-  item.isInput = true;
-  item.input = e;
-  q->posted.push_back(item);
+  q->posted.push_back({true, {}, e});
   Wake(q);
 }
 
@@ -118,11 +113,8 @@ void ForgetThreadWindows(ThreadQueue* q) {
   for (auto& [h, w] : all)
     if (w->queue.get() == q) gone.push_back(h);
   for (HWND h : gone) {
-    Window* w = Find(h);
-    if (w->parent)
-      if (Window* p = Find(w->parent)) std::erase(p->children, h);
-  }
-  for (HWND h : gone) {
+    if (HWND parent = Find(h)->parent)
+      if (Window* p = Find(parent)) std::erase(p->children, h);  // gone already when it was the thread's too
     std::erase(TopLevels(), h);
     all.erase(h);
   }

@@ -1,5 +1,6 @@
-// Internal: the window table, the per-thread message queues and the one lock guarding both.
-// Everything here is guarded by Lock(); window procedures are never called while it is held.
+// Internal: the window table, the per-thread message queues, the pointer and keyboard state and
+// the one lock guarding them all. Everything here is guarded by Lock() unless it says otherwise;
+// window procedures are never called while it is held.
 #pragma once
 #include <condition_variable>
 #include <deque>
@@ -20,7 +21,6 @@ std::mutex& Lock();
 
 struct WndClass {
   std::u16string name;
-  ATOM atom = 0;
   UINT style = 0;
   WNDPROC proc = nullptr;
   HCURSOR cursor = nullptr;
@@ -131,6 +131,10 @@ struct Window {
   bool IsTopLevel() const { return parent == nullptr && !messageOnly; }
 };
 
+inline MSG MakeMsg(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0, POINT pt = {}) {
+  return MSG{hwnd, message, wParam, lParam, pt};
+}
+
 // The window behind a handle, or null. Lock held.
 Window* Find(HWND hwnd);
 // The window's top-level ancestor (itself for a top-level window). Lock held.
@@ -175,5 +179,35 @@ void IdleChanged();
 // Takes the raw input item at the front of the queue and puts the messages it makes in its
 // place (may unlock).
 void CookFrontInput(Guard& g, ThreadQueue* q);
+
+struct InputState {
+  POINT pointer;
+  bool keys[256] = {};
+  HWND foreground = nullptr;
+  HCURSOR cursor = nullptr;
+  // While a button is held, the pointer stays with the thread that got the press, as a
+  // pointer grab does: the capture that thread takes may come after later events were queued.
+  std::weak_ptr<ThreadQueue> pressQueue;
+};
+InputState& Input();
+// The topmost shown top-level window at a screen point, tooltips excluded.
+Window* TopLevelAtLocked(POINT screen);
+// Makes a top-level window the active one of its thread and the one keys go to.
+void Activate(Window* top);
+
+// Update regions. Adds `rect` (client coordinates; null = all) to the window's update area and
+// to the children it covers.
+void InvalidateTree(Window* w, const RECT* rect, bool erase);
+// The area a window covers in its parent (or nothing for a top-level window) needs repainting.
+void InvalidateUnder(Window* w);
+// The window's visible part in its top-level's surface coordinates; empty when hidden.
+RECT VisibleRect(Window* w);
+
+// The window classes the layer brings (dialog, button, static, progress, tooltip), registered
+// once; every entry that looks up a class calls it first. Without the lock.
+void RegisterBuiltinClasses();
+ATOM RegisterClassInternal(const WNDCLASSEXW& wc);
+// WM_SYSCOMMAND's default handling (close, minimise, the move and size loops). Without the lock.
+LRESULT DefaultSysCommand(HWND hwnd, WPARAM command, LPARAM lParam);
 
 }  // namespace bp::user

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "platform/win32/user/syscommand.h"
+#include "platform/win32/user/state.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ void TrackFrame(HWND hwnd, WPARAM edge, POINT start) {
 
 }  // namespace
 
-LRESULT DefaultSysCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
+LRESULT bp::user::DefaultSysCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
   WPARAM cmd = command & 0xFFF0;
   POINT start{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   switch (cmd) {

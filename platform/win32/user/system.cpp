@@ -3,9 +3,8 @@
 #include <cstdlib>
 
 #include "platform/win32/user/backend.h"
-#include "platform/win32/user/builtin.h"
 #include "platform/win32/user/commctrl.h"
-#include "platform/win32/user/input_internal.h"
+#include "platform/win32/user/state.h"
 
 namespace bp::user {
 namespace {

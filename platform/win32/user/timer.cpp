@@ -12,10 +12,7 @@ bool TakeTimerMessage(ThreadQueue* q, bool remove, MSG* out) {
   std::uint64_t now = Now();
   for (auto& t : q->timers) {
     if (t.due > now) continue;
-    *out = MSG{};
-    out->hwnd = t.hwnd;
-    out->message = WM_TIMER;
-    out->wParam = t.id;
+    *out = MakeMsg(t.hwnd, WM_TIMER, t.id);
     // A late timer fires once, not once per period it missed.
     if (remove) t.due = now + std::max<UINT>(t.elapse, 1);
     return true;
@@ -41,13 +38,8 @@ void CheckHover(ThreadQueue* q) {
   }
   t.hover = false;  // one notification per request
   POINT o = ClientOrigin(w);
-  MSG m;
-  m.hwnd = t.hwnd;
-  m.message = WM_MOUSEHOVER;
-  m.wParam = 0;
-  m.lParam = MAKELPARAM(t.hoverOrigin.x - o.x, t.hoverOrigin.y - o.y);
-  m.pt = t.hoverOrigin;
-  Enqueue(q, m);
+  LPARAM at = MAKELPARAM(t.hoverOrigin.x - o.x, t.hoverOrigin.y - o.y);
+  Enqueue(q, MakeMsg(t.hwnd, WM_MOUSEHOVER, 0, at, t.hoverOrigin));
   if (!t.leave) t = MouseTrack{};
 }
 

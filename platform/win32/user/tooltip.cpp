@@ -7,7 +7,6 @@
 
 #include "platform/win32/user/commctrl.h"
 #include "platform/win32/user/controls.h"
-#include "platform/win32/user/input_internal.h"
 
 namespace bp::user {
 namespace {

@@ -3,8 +3,6 @@
 
 #include "platform/win32/kernel/error.h"
 #include "platform/win32/user/backend.h"
-#include "platform/win32/user/input_internal.h"
-#include "platform/win32/user/paint_internal.h"
 #include "platform/win32/user/state.h"
 
 using namespace bp::user;
@@ -71,9 +69,10 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     Window* w = Find(hwnd);
     if (!w) return FALSE;
     wasDisabled = (w->style & WS_DISABLED) != 0;
-    if (enable) w->style &= ~WS_DISABLED;
-    else w->style |= WS_DISABLED;
-    if (!enable) {
+    if (enable) {
+      w->style &= ~WS_DISABLED;
+    } else {
+      w->style |= WS_DISABLED;
       ThreadQueue* q = w->queue.get();
       if (q->focus == hwnd) q->focus = nullptr;
       if (q->capture == hwnd) q->capture = nullptr;
@@ -226,25 +225,21 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
   return TRUE;
 }
 
-BOOL ScreenToClient(HWND hwnd, LPPOINT point) {
+namespace {
+// Moves a point by the window's client origin: +1 to the screen, -1 from it.
+BOOL MapByClientOrigin(HWND hwnd, LPPOINT point, int sign) {
   Guard g(Lock());
   Window* w = Find(hwnd);
   if (!w || !point) return FALSE;
   POINT o = ClientOrigin(w);
-  point->x -= o.x;
-  point->y -= o.y;
+  point->x += sign * o.x;
+  point->y += sign * o.y;
   return TRUE;
 }
+}  // namespace
 
-BOOL ClientToScreen(HWND hwnd, LPPOINT point) {
-  Guard g(Lock());
-  Window* w = Find(hwnd);
-  if (!w || !point) return FALSE;
-  POINT o = ClientOrigin(w);
-  point->x += o.x;
-  point->y += o.y;
-  return TRUE;
-}
+BOOL ScreenToClient(HWND hwnd, LPPOINT point) { return MapByClientOrigin(hwnd, point, -1); }
+BOOL ClientToScreen(HWND hwnd, LPPOINT point) { return MapByClientOrigin(hwnd, point, +1); }
 
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
   return SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : u"")) ? TRUE : FALSE;

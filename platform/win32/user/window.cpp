@@ -6,7 +6,6 @@
 #include "platform/win32/kernel/error.h"
 #include "platform/win32/kernel/thread.h"
 #include "platform/win32/user/backend.h"
-#include "platform/win32/user/builtin.h"
 #include "platform/win32/user/state.h"
 
 namespace bp::user {
@@ -18,16 +17,11 @@ std::unordered_map<std::u16string, std::shared_ptr<WndClass>>& Classes() {
 }
 ATOM g_nextAtom = 0xC000;
 
-std::u16string Lower(std::u16string s) {
-  for (auto& c : s)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return s;
-}
-
-// Classes go by name; nothing here creates a window from a class atom.
+// Classes go by name, spelled as registered (every caller here does); nothing here creates a
+// window from a class atom.
 std::shared_ptr<WndClass> FindClass(LPCWSTR name) {
   if (IS_INTRESOURCE(name)) return nullptr;
-  auto it = Classes().find(Lower(name));
+  auto it = Classes().find(name);
   return it == Classes().end() ? nullptr : it->second;
 }
 
@@ -45,20 +39,14 @@ ATOM RegisterClassInternal(const WNDCLASSEXW& wc) {
     return 0;
   }
   Guard g(Lock());
-  auto key = Lower(wc.lpszClassName);
-  if (Classes().count(key)) {
+  std::u16string name = wc.lpszClassName;
+  if (Classes().count(name)) {
     SetLastError(ERROR_CLASS_ALREADY_EXISTS);
     return 0;
   }
-  auto c = std::make_shared<WndClass>();
-  c->name = wc.lpszClassName;
-  c->atom = g_nextAtom++;
-  c->style = wc.style;
-  c->proc = wc.lpfnWndProc;
-  c->cursor = wc.hCursor;
-  c->background = wc.hbrBackground;
-  Classes()[key] = c;
-  return c->atom;
+  Classes()[name] = std::make_shared<WndClass>(WndClass{
+      .name = name, .style = wc.style, .proc = wc.lpfnWndProc, .cursor = wc.hCursor, .background = wc.hbrBackground});
+  return g_nextAtom++;
 }
 
 }  // namespace bp::user
@@ -121,13 +109,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
       Window* top = TopLevelOf(p);
       w->owner = top ? top->hwnd : nullptr;
     }
-    if (!child && !messageOnly) {
-      if (x == CW_USEDEFAULT) x = y = 100;
-      if (width == CW_USEDEFAULT) width = 640, height = 480;
-    } else {
-      if (x == CW_USEDEFAULT) x = y = 0;
-      if (width == CW_USEDEFAULT) width = height = 0;
-    }
+    // Only the tooltip asks for a default place, and it places and sizes itself before it shows.
+    if (x == CW_USEDEFAULT) x = y = 0;
+    if (width == CW_USEDEFAULT) width = height = 0;
     w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
     topLevel = w->IsTopLevel();
     if (topLevel) {
@@ -236,23 +220,11 @@ BOOL IsWindow(HWND hwnd) {
   return Find(hwnd) != nullptr;
 }
 
-// The longs the program reads and writes: the procedure (subclassing) and the two style words.
-LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
-  Guard g(Lock());
-  Window* w = Find(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  switch (index) {
-    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWL_STYLE: return static_cast<LONG_PTR>(w->style);
-    case GWL_EXSTYLE: return static_cast<LONG_PTR>(w->exStyle);
-    default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
-  }
-}
+namespace {
 
-LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
+// The longs the program reads and writes: the procedure (subclassing) and the two style words.
+// Returns the old value; stores `*set` when given.
+LONG_PTR AccessLong(HWND hwnd, int index, const LONG_PTR* set) {
   Guard g(Lock());
   Window* w = Find(hwnd);
   if (!w) {
@@ -263,17 +235,20 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
   switch (index) {
     case GWLP_WNDPROC:
       old = reinterpret_cast<LONG_PTR>(w->proc);
-      w->proc = reinterpret_cast<WNDPROC>(value);
-      break;
+      if (set) w->proc = reinterpret_cast<WNDPROC>(*set);
+      return old;
     case GWL_STYLE:
-      old = static_cast<LONG_PTR>(w->style);
-      w->style = static_cast<DWORD>(value);
-      break;
-    case GWL_EXSTYLE:
-      old = static_cast<LONG_PTR>(w->exStyle);
-      w->exStyle = static_cast<DWORD>(value);
-      break;
+    case GWL_EXSTYLE: {
+      DWORD& word = index == GWL_STYLE ? w->style : w->exStyle;
+      old = static_cast<LONG_PTR>(word);
+      if (set) word = static_cast<DWORD>(*set);
+      return old;
+    }
     default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
   }
-  return old;
 }
+
+}  // namespace
+
+LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) { return AccessLong(hwnd, index, nullptr); }
+LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) { return AccessLong(hwnd, index, &value); }
