@@ -23,11 +23,7 @@ bool ReadNumber(const char* text, long long& value) {
 
 PendingState ReadPendingState(const std::string& path) {
   PendingState state;
-  std::string text;
-  if (!bp::kernel::ReadSmallFile(path, text)) return state;
-  for (size_t at = 0, end; at < text.size(); at = end + 1) {
-    end = std::min(text.find('\n', at), text.size());
-    const std::string line = text.substr(at, end - at);
+  for (const std::string& line : bp::kernel::ReadSmallFilePieces(path, '\n')) {
     long long n = 0;
     if (line.rfind("attempts ", 0) == 0 && ReadNumber(line.c_str() + 9, n)) {
       state.attempts = static_cast<int>(std::clamp<long long>(n, 0, 1000000));

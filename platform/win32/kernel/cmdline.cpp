@@ -1,6 +1,5 @@
 #include "platform/win32/kernel/cmdline.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -65,13 +64,8 @@ CommandLineStore& Store() {
 
 std::vector<std::u16string> ArgumentsFromProc() {
   std::vector<std::u16string> args;
-  std::string text;
-  if (!bp::kernel::ReadSmallFile("/proc/self/cmdline", text)) return args;
-  // Each argument ends with a NUL; a last one without it still counts.
-  for (size_t at = 0, end; at < text.size(); at = end + 1) {
-    end = std::min(text.find('\0', at), text.size());
-    args.push_back(bp::codec::ToUtf16(std::string_view(text).substr(at, end - at)));
-  }
+  for (const std::string& arg : bp::kernel::ReadSmallFilePieces("/proc/self/cmdline", '\0'))
+    args.push_back(bp::codec::ToUtf16(arg));
   return args;
 }
 

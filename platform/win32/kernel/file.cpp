@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -87,15 +88,21 @@ HANDLE CreateFileW(LPCWSTR path, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWO
   return handle != nullptr ? handle : INVALID_HANDLE_VALUE;
 }
 
-bool bp::kernel::ReadSmallFile(const std::string& path, std::string& text) {
+std::vector<std::string> bp::kernel::ReadSmallFilePieces(const std::string& path, char end) {
+  std::vector<std::string> pieces;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  text.clear();
+  if (fd < 0) return pieces;
+  std::string text;
   char buffer[4096];
   ssize_t n;
   while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
     if (n > 0) text.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);
-  return n == 0;
+  if (n != 0) return pieces;
+  for (size_t at = 0, stop; at < text.size(); at = stop + 1) {
+    stop = std::min(text.find(end, at), text.size());
+    pieces.push_back(text.substr(at, stop - at));
+  }
+  return pieces;
 }

@@ -3,6 +3,7 @@
 // block only as long as the file system does (opening never waits for a FIFO's writer).
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/win32/types.h"
 
@@ -28,7 +29,8 @@ HANDLE CreateFileW(LPCWSTR path, DWORD desiredAccess, DWORD shareMode, LPSECURIT
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 
 namespace bp::kernel {
-// Reads a small file whole (a settings or /proc file) with plain reads: the windowless sender
-// links no stream library. false when it cannot be opened or read.
-bool ReadSmallFile(const std::string& path, std::string& text);
+// The pieces of a small file (a settings or /proc file), each ended by `end`; a last piece without
+// it still counts. Plain reads: the windowless sender runs no stream library. Empty when the file
+// cannot be opened or read.
+std::vector<std::string> ReadSmallFilePieces(const std::string& path, char end);
 }  // namespace bp::kernel

@@ -38,11 +38,8 @@ std::string HomeFolder() {
 std::string DocumentsFromUserDirs(const std::string& home) {
   const char* configHome = std::getenv("XDG_CONFIG_HOME");
   std::string file = configHome != nullptr && configHome[0] == '/' ? std::string(configHome) : home + "/.config";
-  std::string text, found;
-  if (!bp::kernel::ReadSmallFile(file + "/user-dirs.dirs", text)) return "";
-  for (size_t at = 0, end; at < text.size(); at = end + 1) {
-    end = std::min(text.find('\n', at), text.size());
-    const std::string line = text.substr(at, end - at);
+  std::string found;
+  for (const std::string& line : bp::kernel::ReadSmallFilePieces(file + "/user-dirs.dirs", '\n')) {
     size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line.compare(start, 18, "XDG_DOCUMENTS_DIR=") != 0) continue;
     std::string value = line.substr(start + 18);
