@@ -43,6 +43,8 @@ packages=(
   lintian
   systemd
   man-db
+  # locale sources: a test builds a German locale to read JSON numbers under it
+  locales
 )
 missing=()
 for p in "${packages[@]}"; do
