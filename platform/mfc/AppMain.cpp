@@ -4,11 +4,10 @@
 #include <exception>
 
 #include "platform/mfc/WinApp.h"
-#include "platform/win32/kernel/cmdline.h"
 
-int AfxMain(int argc, char** argv) {
+// The command line is read from the process itself when asked for.
+int AfxMain(int, char**) {
   try {
-    bp::kernel::SetCommandLine(argc, argv);
     return AfxWinMain();
   } catch (const std::exception& e) {  // a last stop, so that the program ends instead of aborting
     std::fprintf(stderr, "%s\n", e.what());

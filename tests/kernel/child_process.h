@@ -2,6 +2,7 @@
 // singletons, the environment read once, a lock or an open file held by another process.
 #pragma once
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace bp::test {
 
@@ -46,6 +48,41 @@ inline ChildResult RunInChild(const std::function<int()>& body) {
   int status = 0;
   if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   return result;
+}
+
+// Runs this test program anew with `argv` as its whole argument vector (argv[0] included), the
+// environment plus `env` ("NAME=value"), and only the test `test`; for what needs a process of
+// its own arguments. True when that one test ran and passed (a filter that matches nothing
+// passes in gtest's eyes, so its summary line is looked for).
+inline bool RunSelf(const std::vector<std::string>& argv, const std::string& test,
+                    const std::vector<std::string>& env = {}) {
+  std::vector<std::string> vars = env;
+  vars.push_back("GTEST_FILTER=" + test);
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::string(*e).rfind("GTEST_", 0) != 0) vars.push_back(*e);
+  std::vector<char*> args, envp;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& v : vars) envp.push_back(const_cast<char*>(v.c_str()));
+  args.push_back(nullptr);
+  envp.push_back(nullptr);
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  std::string output;
+  char buffer[4096];
+  ssize_t n;
+  while (rc == 0 && (n = ::read(fds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  if (rc != 0 || ::waitpid(pid, &status, 0) != pid) return false;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fputs(output.c_str(), stderr);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && output.find("[  PASSED  ] 1 test.") != std::string::npos;
 }
 
 // A child that stays alive while the parent looks: it runs `setup`, reports readiness, and

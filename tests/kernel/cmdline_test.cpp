@@ -5,6 +5,7 @@
 
 #include "codec/utf.h"
 #include "platform/win32/kernel/kernel.h"
+#include "tests/kernel/child_process.h"
 
 namespace {
 
@@ -19,12 +20,15 @@ std::vector<std::u16string> Split(LPCWSTR line) {
   return args;
 }
 
-std::vector<std::u16string> RoundTrip(std::vector<std::string> utf8) {
-  std::vector<char*> argv;
-  for (auto& a : utf8) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  bp::kernel::SetCommandLine(static_cast<int>(utf8.size()), argv.data());
-  return Split(GetCommandLineW());
+// Every argument the process was given comes back whole. ctest passes a filter; the test below
+// runs this one again with arguments that need quoting.
+TEST(KernelCommandLine, IsTheProcessArgv) {
+  std::vector<std::u16string> given;
+  for (const std::string& arg : bp::kernel::ReadSmallFilePieces("/proc/self/cmdline", '\0'))
+    given.push_back(bp::codec::ToUtf16(arg));
+  ASSERT_FALSE(given.empty());
+  EXPECT_EQ(Split(GetCommandLineW()), given);
+  EXPECT_EQ(GetCommandLineW(), GetCommandLineW());  // one stable line
 }
 
 TEST(KernelCommandLine, ArgumentsComeBackUnchanged) {
@@ -35,18 +39,10 @@ TEST(KernelCommandLine, ArgumentsComeBackUnchanged) {
       {"bugpost", "a\"b", "\\\\server\\share\\", "tail\\", "x\\\"y", "\"\"", "\t"},
       {"bugpost", "/home/\xE7\x94\xA8\xE6\x88\xB7/\xE5\xB4\xA9\xE6\xBA\x83", "-v", "last"},
       {"bugpost", "C:\\dumps\\crash"},
+      {"bugpost", "bad\xFF"},  // comes back with U+FFFD in place of the byte
   };
-  for (const auto& args : cases) {
-    std::vector<std::u16string> expected;
-    for (const auto& a : args) expected.push_back(bp::codec::ToUtf16(a));
-    EXPECT_EQ(RoundTrip(args), expected) << args.back();
-  }
-}
-
-TEST(KernelCommandLine, UndecodableBytesBecomeReplacementCharacters) {
-  auto args = RoundTrip({"bugpost", "bad\xFF"});
-  ASSERT_EQ(args.size(), 2u);
-  EXPECT_EQ(args[1], u"bad\uFFFD");
+  for (const auto& args : cases)
+    EXPECT_TRUE(bp::test::RunSelf(args, "KernelCommandLine.IsTheProcessArgv")) << args.back();
 }
 
 TEST(KernelCommandLine, SplitsByThePlatformRules) {

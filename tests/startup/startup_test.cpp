@@ -84,18 +84,21 @@ TEST_F(Startup, NoArgumentLooksBesideTheProgram) {
   EXPECT_EQ(d.basePath, "/nonexistent/prog");
 }
 
+// Runs again as a process whose arguments name the report; that run decides from its own line.
 TEST_F(Startup, ProcessCommandLineIsUsed) {
+  if (const char* base = std::getenv("BP_STARTUP_BASE")) {
+    StartupDecision d = DecideStartup();
+    EXPECT_EQ(d.outcome, StartupOutcome::Run);
+    EXPECT_EQ(d.basePath, base);
+    ASSERT_NE(d.instanceMutex, nullptr);
+    CloseHandle(d.instanceMutex);
+    return;
+  }
   Write(Base("argv.dmp"));
   Write(Base("argv.txt"));
   std::string base = Base("argv");
-  std::string program = "/usr/bin/bugpost";
-  char* argv[] = {program.data(), base.data(), nullptr};
-  bp::kernel::SetCommandLine(2, argv);
-  StartupDecision d = DecideStartup();
-  EXPECT_EQ(d.outcome, StartupOutcome::Run);
-  EXPECT_EQ(d.basePath, base);
-  ASSERT_NE(d.instanceMutex, nullptr);
-  CloseHandle(d.instanceMutex);
+  EXPECT_TRUE(
+      bp::test::RunSelf({"/usr/bin/bugpost", base}, "Startup.ProcessCommandLineIsUsed", {"BP_STARTUP_BASE=" + base}));
 }
 
 TEST_F(Startup, TextReportIsNotTriedWhenTheDumpIsMissing) {

@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <list>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,33 +38,6 @@ std::u16string Quote(const std::u16string& arg) {
   out.append(slashes * 2, u'\\');  // they stand before the closing quote
   out.push_back(u'"');
   return out;
-}
-
-std::u16string JoinArguments(const std::vector<std::u16string>& args) {
-  std::u16string line;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (i > 0) line.push_back(u' ');
-    line += Quote(args[i]);
-  }
-  return line;
-}
-
-struct CommandLineStore {
-  std::mutex lock;
-  // Earlier lines stay alive: callers may still hold the pointer GetCommandLineW gave them.
-  std::list<std::u16string> lines;
-};
-
-CommandLineStore& Store() {
-  static CommandLineStore* store = new CommandLineStore;  // never destroyed, like the real one
-  return *store;
-}
-
-std::vector<std::u16string> ArgumentsFromProc() {
-  std::vector<std::u16string> args;
-  for (const std::string& arg : bp::kernel::ReadSmallFilePieces("/proc/self/cmdline", '\0'))
-    args.push_back(bp::codec::ToUtf16(arg));
-  return args;
 }
 
 // Empty when the link cannot be read.
@@ -113,24 +84,17 @@ std::vector<std::u16string> Split(std::u16string_view line) {
 
 }  // namespace
 
-namespace bp::kernel {
-
-void SetCommandLine(int argc, char** argv) {
-  std::vector<std::u16string> args;
-  for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; ++i) args.push_back(bp::codec::ToUtf16(argv[i]));
-  std::u16string line = JoinArguments(args);
-  CommandLineStore& store = Store();
-  std::lock_guard<std::mutex> guard(store.lock);
-  store.lines.push_back(std::move(line));
-}
-
-}  // namespace bp::kernel
-
 LPWSTR GetCommandLineW() {
-  CommandLineStore& store = Store();
-  std::lock_guard<std::mutex> guard(store.lock);
-  if (store.lines.empty()) store.lines.push_back(JoinArguments(ArgumentsFromProc()));
-  return store.lines.back().data();
+  // Read once and never freed, so the pointer stays good for every thread until the end.
+  static std::u16string* line = [] {
+    auto* joined = new std::u16string;
+    for (const std::string& arg : bp::kernel::ReadSmallFilePieces("/proc/self/cmdline", '\0')) {
+      if (!joined->empty()) joined->push_back(u' ');  // a quoted "" is never empty
+      *joined += Quote(bp::codec::ToUtf16(arg));
+    }
+    return joined;
+  }();
+  return line->data();
 }
 
 LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* numArgs) {

@@ -1,5 +1,5 @@
-// The wide command line. A program's main calls bp::kernel::SetCommandLine first; until then
-// the line is rebuilt from /proc/self/cmdline. Any thread.
+// The wide command line: the process's argv as /proc/self/cmdline gives it (UTF-8; undecodable
+// bytes become U+FFFD). Any thread.
 #pragma once
 #include "platform/win32/types.h"
 
@@ -14,8 +14,3 @@ LPWSTR GetCommandLineW();
 LPWSTR* CommandLineToArgvW(LPCWSTR commandLine, int* numArgs);
 // Null on success, as the platform does.
 HLOCAL LocalFree(HLOCAL memory);
-
-namespace bp::kernel {
-// Records argv (UTF-8; undecodable bytes become U+FFFD) as the process's command line.
-void SetCommandLine(int argc, char** argv);
-}  // namespace bp::kernel
