@@ -92,7 +92,7 @@ TEST(KernelHandle, CloseDestroysTheObjectOnceAndOnlyOnce) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   close(fds[1]);
-  HANDLE h = bp::kernel::NewDescriptorHandle(fds[0]);
+  HANDLE h = bp::kernel::NewHandle(fds[0]);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_FAILED);  // not a waitable kind
   EXPECT_NE(fcntl(fds[0], F_GETFD), -1) << "open while the handle is";

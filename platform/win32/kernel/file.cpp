@@ -84,7 +84,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWO
     return INVALID_HANDLE_VALUE;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  HANDLE handle = bp::kernel::NewDescriptorHandle(fd);
+  HANDLE handle = bp::kernel::NewHandle(fd);
   return handle != nullptr ? handle : INVALID_HANDLE_VALUE;
 }
 

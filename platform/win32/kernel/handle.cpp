@@ -32,20 +32,17 @@ HandleTable& Table() {
 
 }  // namespace
 
-HANDLE NewHandle(std::shared_ptr<KernelObject> object) {
-  HandleTable& table = Table();
-  std::lock_guard<std::mutex> guard(table.lock);
-  std::uintptr_t value = table.next;
-  table.next += 4;
-  table.objects.emplace(value, std::move(object));
-  return reinterpret_cast<HANDLE>(value);
-}
-
-HANDLE NewDescriptorHandle(int fd) {
+HANDLE NewHandle(int fd, std::shared_future<void> finished) {
   try {
     auto object = std::make_shared<KernelObject>();
     std::swap(object->fd, fd);  // the object closes it from here on
-    return NewHandle(std::move(object));
+    object->finished = std::move(finished);
+    HandleTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    std::uintptr_t value = table.next;
+    table.next += 4;
+    table.objects.emplace(value, std::move(object));
+    return reinterpret_cast<HANDLE>(value);
   } catch (...) {
     if (fd >= 0) ::close(fd);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -63,17 +60,13 @@ std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) {
 }  // namespace bp::kernel
 
 BOOL CloseHandle(HANDLE handle) {
-  std::shared_ptr<bp::kernel::KernelObject> object;  // destroyed outside the lock
-  {
-    auto& table = bp::kernel::Table();
-    std::lock_guard<std::mutex> guard(table.lock);
-    auto it = table.objects.find(reinterpret_cast<std::uintptr_t>(handle));
-    if (it == table.objects.end()) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
-    object = std::move(it->second);
-    table.objects.erase(it);
+  auto& table = bp::kernel::Table();
+  std::unique_lock<std::mutex> guard(table.lock);
+  auto entry = table.objects.extract(reinterpret_cast<std::uintptr_t>(handle));
+  guard.unlock();  // the object goes with `entry`, outside the lock
+  if (entry.empty()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
   }
   return TRUE;
 }

@@ -19,13 +19,10 @@ struct KernelObject {
   std::shared_future<void> finished;  // a thread's: ready when its routine has returned
 };
 
-// Enters the object into the handle table; the table owns it until CloseHandle. May throw
-// bad_alloc.
-HANDLE NewHandle(std::shared_ptr<KernelObject> object);
-
-// A handle that owns the open descriptor `fd`. On failure closes `fd` and returns null with the
-// last error set.
-HANDLE NewDescriptorHandle(int fd);
+// A handle for a new object that owns the open descriptor `fd` (or none, -1) and, for a thread,
+// the future its end makes ready; the table owns the object until CloseHandle. On failure closes
+// `fd` and returns null with the last error set.
+HANDLE NewHandle(int fd, std::shared_future<void> finished = {});
 
 // The object behind a live handle, or null (stale, closed, foreign or pseudo handles).
 // The returned reference keeps the object alive even if the handle is closed meanwhile.

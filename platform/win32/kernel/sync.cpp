@@ -54,7 +54,7 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL, LPCWSTR name) {
   }
   // Held elsewhere: the handle keeps the file open without the lock.
   const bool taken = rc != 0;
-  HANDLE handle = bp::kernel::NewDescriptorHandle(fd);
+  HANDLE handle = bp::kernel::NewHandle(fd);
   if (handle != nullptr) SetLastError(taken ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return handle;
 }

@@ -16,8 +16,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE routin
   }
   try {
     std::promise<void> finished;
-    auto object = std::make_shared<bp::kernel::KernelObject>();
-    object->finished = finished.get_future().share();
+    std::shared_future<void> end = finished.get_future().share();
     std::thread([routine, parameter, finished = std::move(finished)]() mutable {
       try {
         routine(parameter);
@@ -26,7 +25,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE routin
       }
       finished.set_value();
     }).detach();
-    return bp::kernel::NewHandle(std::move(object));
+    return bp::kernel::NewHandle(-1, std::move(end));
   } catch (...) {
     // std::thread throws when the system has no thread left for us; bad_alloc likewise.
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -41,10 +40,6 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   if (!object || !object->finished.valid()) {  // only threads are waited for
     SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;
-  }
-  if (milliseconds == INFINITE) {
-    object->finished.wait();
-    return WAIT_OBJECT_0;
   }
   return object->finished.wait_for(std::chrono::milliseconds(milliseconds)) == std::future_status::ready
              ? WAIT_OBJECT_0

@@ -14,5 +14,5 @@ constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, size_t stackSize, LPTHREAD_START_ROUTINE routine,
                     LPVOID parameter, DWORD flags, DWORD* threadId);
 DWORD GetCurrentThreadId();
-// Blocks the caller up to `milliseconds`.
+// Blocks the caller up to `milliseconds`; INFINITE is some 49 days, as good as forever here.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
