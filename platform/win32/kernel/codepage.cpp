@@ -23,44 +23,37 @@ std::string Encode(std::u16string_view in) {
   return out;
 }
 
-// Copies the result into the caller's buffer; 0 and ERROR_INSUFFICIENT_BUFFER when it does not fit.
-template <class Unit>
-int Deliver(const std::basic_string<Unit>& result, Unit* buffer, int size) {
-  if (size > 0) {
-    if (result.size() > static_cast<size_t>(size)) {
+// Both directions: checks the arguments, takes `size` units of `in` (-1: up to and including
+// its NUL), converts, and copies the result out; with `capacity` 0 only tells its size. 0 with
+// ERROR_INSUFFICIENT_BUFFER when it does not fit.
+template <class In, class Out, class Conversion>
+int Convert(UINT codePage, const In* in, int size, Out* out, int capacity, Conversion convert) {
+  if ((codePage != CP_ACP && codePage != CP_OEMCP) || in == nullptr || size == 0 || size < -1 || capacity < 0 ||
+      (capacity > 0 && out == nullptr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const auto result = convert(std::basic_string_view<In>(
+      in, size == -1 ? std::char_traits<In>::length(in) + 1 : static_cast<size_t>(size)));
+  if (capacity > 0) {
+    if (result.size() > static_cast<size_t>(capacity)) {
       SetLastError(ERROR_INSUFFICIENT_BUFFER);
       return 0;
     }
-    std::char_traits<Unit>::copy(buffer, result.data(), result.size());
+    std::char_traits<Out>::copy(out, result.data(), result.size());
   }
   return static_cast<int>(result.size());
 }
-
-bool KnownCodePage(UINT codePage) { return codePage == CP_ACP || codePage == CP_OEMCP; }
 
 }  // namespace
 
 int MultiByteToWideChar(UINT codePage, DWORD, LPCSTR multiByte, int cbMultiByte, LPWSTR wideChar,
                         int cchWideChar) {
-  if (!KnownCodePage(codePage) || multiByte == nullptr || cbMultiByte == 0 || cbMultiByte < -1 ||
-      cchWideChar < 0 || (cchWideChar > 0 && wideChar == nullptr)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  std::string_view in = cbMultiByte == -1 ? std::string_view(multiByte, std::char_traits<char>::length(multiByte) + 1)
-                                          : std::string_view(multiByte, static_cast<size_t>(cbMultiByte));
-  return Deliver(bp::codec::ToUtf16(in), wideChar, cchWideChar);
+  return Convert(codePage, multiByte, cbMultiByte, wideChar, cchWideChar,
+                 [](std::string_view in) { return bp::codec::ToUtf16(in); });
 }
 
 int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wideChar, int cchWideChar, LPSTR multiByte, int cbMultiByte,
                         LPCSTR, BOOL*) {
-  if (!KnownCodePage(codePage) || wideChar == nullptr || cchWideChar == 0 || cchWideChar < -1 ||
-      cbMultiByte < 0 || (cbMultiByte > 0 && multiByte == nullptr)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  std::u16string_view in = cchWideChar == -1
-                               ? std::u16string_view(wideChar, std::char_traits<char16_t>::length(wideChar) + 1)
-                               : std::u16string_view(wideChar, static_cast<size_t>(cchWideChar));
-  return Deliver(Encode(in), multiByte, cbMultiByte);
+  return Convert(codePage, wideChar, cchWideChar, multiByte, cbMultiByte, Encode);
 }
