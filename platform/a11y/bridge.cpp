@@ -7,9 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/a11y/mirror.h"
 #include "platform/a11y/node.h"  // before GLib's headers, as it says
-#include "platform/a11y/toolkit.h"
 
 #include <atk-bridge.h>
 #include <dbus/dbus.h>

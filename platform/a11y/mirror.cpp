@@ -1,4 +1,3 @@
-#include "platform/a11y/mirror.h"
 
 #include <algorithm>
 #include <string>
@@ -15,8 +14,7 @@ namespace {
 // The window was destroyed: a screen reader still holding its object learns it is defunct.
 void MarkGone(AtkObject* node) {
   NodeState s = NodeStateOf(node);
-  s.gone = true;
-  s.visible = s.showing = false;
+  s.states = (s.states & ~(StateBit(ATK_STATE_VISIBLE) | StateBit(ATK_STATE_SHOWING))) | StateBit(ATK_STATE_DEFUNCT);
   UpdateNode(node, s, nullptr);
 }
 
@@ -68,10 +66,11 @@ void Refresh(AtkObject* node, bool topLevel) {
     return;
   }
   NodeState s = NodeStateOf(node);
-  s.visible = IsWindowVisible(h);
-  s.enabled = IsWindowEnabled(h);
-  s.showing = s.visible && !IsIconic(GetAncestor(h, GA_ROOT));
-  if (topLevel) s.active = GetForegroundWindow() == h;
+  const bool visible = IsWindowVisible(h);
+  s.states = (visible ? StateBit(ATK_STATE_VISIBLE) : 0) |
+             (IsWindowEnabled(h) ? StateBit(ATK_STATE_ENABLED) | StateBit(ATK_STATE_SENSITIVE) : 0) |
+             (visible && !IsIconic(GetAncestor(h, GA_ROOT)) ? StateBit(ATK_STATE_SHOWING) : 0) |
+             (topLevel && GetForegroundWindow() == h ? StateBit(ATK_STATE_ACTIVE) : 0);
   if (atk_object_get_role(node) == ATK_ROLE_PROGRESS_BAR) {
     PBRANGE range{};
     SendMessageW(h, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/win32/user/commctrl.h"
 
@@ -58,23 +60,22 @@ gint NodeIndexInParent(AtkObject* o) {
   return it == kids.end() ? -1 : static_cast<gint>(it - kids.begin());
 }
 
+// The states a window's object reports and announces, in the order changes are announced.
+constexpr AtkStateType kMirrored[] = {ATK_STATE_DEFUNCT, ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_VISIBLE,
+                                      ATK_STATE_SHOWING, ATK_STATE_ACTIVE,  ATK_STATE_FOCUSABLE};
+
 AtkStateSet* NodeRefStateSet(AtkObject* o) {
   AtkStateSet* set = ATK_OBJECT_CLASS(g_nodeParentClass)->ref_state_set(o);
   BpNode* self = AsNode(o);
   if (self->hwnd == nullptr) return set;
-  const NodeState& s = *self->state;
-  if (s.gone) {
-    atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
-    return set;
+  std::uint64_t states = self->state->states;
+  if (states & StateBit(ATK_STATE_DEFUNCT)) {
+    states = StateBit(ATK_STATE_DEFUNCT);  // a destroyed window is nothing else
+  } else if (G_TYPE_CHECK_INSTANCE_TYPE(o, Types().button)) {
+    states |= StateBit(ATK_STATE_FOCUSABLE);
   }
-  if (s.enabled) {
-    atk_state_set_add_state(set, ATK_STATE_ENABLED);
-    atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
-  }
-  if (s.visible) atk_state_set_add_state(set, ATK_STATE_VISIBLE);
-  if (s.showing) atk_state_set_add_state(set, ATK_STATE_SHOWING);
-  if (s.active) atk_state_set_add_state(set, ATK_STATE_ACTIVE);
-  if (G_TYPE_CHECK_INSTANCE_TYPE(o, Types().button)) atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
+  for (AtkStateType t : kMirrored)
+    if (states & StateBit(t)) atk_state_set_add_state(set, t);
   return set;
 }
 
@@ -108,32 +109,27 @@ void ComponentInit(gpointer iface, gpointer) { static_cast<AtkComponentIface*>(i
 // A press does what a click does, on the window's own thread: the button tells its parent.
 gboolean ActionDo(AtkAction* a, gint i) {
   BpNode* self = AsNode(ATK_OBJECT(a));
-  if (i != 0 || self->state->gone || !IsWindowVisible(self->hwnd) || !IsWindowEnabled(self->hwnd)) return FALSE;
+  if (i != 0 || (self->state->states & StateBit(ATK_STATE_DEFUNCT)) || !IsWindowVisible(self->hwnd) || !IsWindowEnabled(self->hwnd)) return FALSE;
   return PostMessageW(self->hwnd, BM_CLICK, 0, 0) ? TRUE : FALSE;
 }
-gint ActionCount(AtkAction*) { return 1; }
-const gchar* ActionName(AtkAction*, gint i) { return i == 0 ? "click" : nullptr; }
 
 void ActionInit(gpointer iface, gpointer) {
   auto* a = static_cast<AtkActionIface*>(iface);
   a->do_action = ActionDo;
-  a->get_n_actions = ActionCount;
-  a->get_name = ActionName;
-}
-
-void ValueAndText(AtkValue* v, gdouble* value, gchar** text) {
-  if (value) *value = AsNode(ATK_OBJECT(v))->state->value;
-  if (text) *text = nullptr;
-}
-AtkRange* ValueRange(AtkValue* v) {
-  const NodeState& s = *AsNode(ATK_OBJECT(v))->state;
-  return atk_range_new(s.minimum, s.maximum, nullptr);
+  a->get_n_actions = [](AtkAction*) -> gint { return 1; };
+  a->get_name = [](AtkAction*, gint i) -> const gchar* { return i == 0 ? "click" : nullptr; };
 }
 
 void ValueInit(gpointer iface, gpointer) {
   auto* v = static_cast<AtkValueIface*>(iface);
-  v->get_value_and_text = ValueAndText;
-  v->get_range = ValueRange;
+  v->get_value_and_text = [](AtkValue* o, gdouble* value, gchar** text) {
+    if (value) *value = AsNode(ATK_OBJECT(o))->state->value;
+    if (text) *text = nullptr;
+  };
+  v->get_range = [](AtkValue* o) {
+    const NodeState& s = *AsNode(ATK_OBJECT(o))->state;
+    return atk_range_new(s.minimum, s.maximum, nullptr);
+  };
 }
 
 GType RegisterNodeType(GType parent, const char* name, GType iface, GInterfaceInitFunc init) {
@@ -175,21 +171,18 @@ AtkObject* NewRoot(const char* name) {
 AtkObject* NewWindowNode(HWND hwnd, AtkObject* parent) {
   WCHAR buf[64] = {};
   GetClassNameW(hwnd, buf, 64);
-  const std::u16string cls(buf);
-  GType type = Types().window;
+  const std::pair<const char16_t*, AtkRole> roles[] = {{WC_DIALOG, ATK_ROLE_DIALOG},
+                                                       {u"Button", ATK_ROLE_PUSH_BUTTON},
+                                                       {u"Static", ATK_ROLE_LABEL},
+                                                       {PROGRESS_CLASSW, ATK_ROLE_PROGRESS_BAR}};
   AtkRole role = ATK_ROLE_PANEL;
-  if (cls == WC_DIALOG) {
-    role = ATK_ROLE_DIALOG;
-  } else if (cls == u"Button") {
-    type = Types().button;
-    role = ATK_ROLE_PUSH_BUTTON;
-  } else if (cls == u"Static") {
-    role = ATK_ROLE_LABEL;
-  } else if (cls == PROGRESS_CLASSW) {
-    type = Types().progress;
-    role = ATK_ROLE_PROGRESS_BAR;
-  }
-  if (NodeWindow(parent) == nullptr) type = Types().frame;
+  for (const auto& [cls, r] : roles)
+    if (std::u16string_view(buf) == cls) role = r;
+  const NodeTypes& types = Types();
+  const GType type = NodeWindow(parent) == nullptr      ? types.frame
+                     : role == ATK_ROLE_PUSH_BUTTON    ? types.button
+                     : role == ATK_ROLE_PROGRESS_BAR   ? types.progress
+                                                       : types.window;
   auto* o = ATK_OBJECT(g_object_new(type, nullptr));
   AsNode(o)->hwnd = hwnd;
   atk_object_set_role(o, role);
@@ -207,18 +200,12 @@ void UpdateNode(AtkObject* node, const NodeState& next, const char* name) {
   s = next;
   const char* old = atk_object_get_name(node);
   if (name != nullptr && (old == nullptr || std::strcmp(old, name) != 0)) atk_object_set_name(node, name);
-  if (before.gone != s.gone) atk_object_notify_state_change(node, ATK_STATE_DEFUNCT, s.gone);
-  if (before.enabled != s.enabled) {
-    atk_object_notify_state_change(node, ATK_STATE_ENABLED, s.enabled);
-    atk_object_notify_state_change(node, ATK_STATE_SENSITIVE, s.enabled);
-  }
-  if (before.visible != s.visible) atk_object_notify_state_change(node, ATK_STATE_VISIBLE, s.visible);
-  if (before.showing != s.showing) atk_object_notify_state_change(node, ATK_STATE_SHOWING, s.showing);
+  const std::uint64_t changed = before.states ^ s.states;
+  for (AtkStateType t : kMirrored)
+    if (changed & StateBit(t)) atk_object_notify_state_change(node, t, (s.states & StateBit(t)) != 0);
   if (before.value != s.value) g_object_notify(G_OBJECT(node), "accessible-value");
-  if (before.active != s.active) {
-    atk_object_notify_state_change(node, ATK_STATE_ACTIVE, s.active);
-    if (ATK_IS_WINDOW(node)) g_signal_emit_by_name(node, s.active ? "activate" : "deactivate");
-  }
+  if ((changed & StateBit(ATK_STATE_ACTIVE)) && ATK_IS_WINDOW(node))
+    g_signal_emit_by_name(node, s.states & StateBit(ATK_STATE_ACTIVE) ? "activate" : "deactivate");
 }
 
 void AppendChild(AtkObject* node, AtkObject* child) {

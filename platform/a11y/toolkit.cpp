@@ -1,4 +1,3 @@
-#include "platform/a11y/toolkit.h"
 
 #include <map>
 
@@ -13,29 +12,17 @@ std::map<guint, guint>& Hooks() {  // emission hook id -> signal id
   return hooks;
 }
 
-AtkObject* Root() { return g_root; }
-const gchar* ToolkitName() { return "bugpost"; }
-const gchar* ToolkitVersion() { return "1"; }
-
 // The bridge names events "Toolkit:Type:signal", or "window:signal" for the window interface's;
 // the listener runs on every emission of that signal by an object of the type.
 guint AddListener(GSignalEmissionHook listener, const gchar* eventType) {
   gchar** parts = g_strsplit(eventType, ":", 3);
+  const guint n = g_strv_length(parts);
   GType type = 0;
-  const gchar* name = nullptr;
-  if (parts[0] != nullptr && parts[1] != nullptr && parts[2] != nullptr) {
-    type = g_type_from_name(parts[1]);
-    name = parts[2];
-  } else if (parts[0] != nullptr && parts[1] != nullptr && g_strcmp0(parts[0], "window") == 0) {
-    type = ATK_TYPE_WINDOW;
-    name = parts[1];
-  }
-  const guint signal = type ? g_signal_lookup(name, type) : 0;
-  guint hook = 0;
-  if (signal != 0) {
-    hook = static_cast<guint>(g_signal_add_emission_hook(signal, 0, listener, nullptr, nullptr));
-    if (hook != 0) Hooks()[hook] = signal;
-  }
+  if (n == 3) type = g_type_from_name(parts[1]);
+  if (n == 2 && g_str_equal(parts[0], "window")) type = ATK_TYPE_WINDOW;
+  const guint signal = type ? g_signal_lookup(parts[n - 1], type) : 0;
+  const guint hook = signal ? static_cast<guint>(g_signal_add_emission_hook(signal, 0, listener, nullptr, nullptr)) : 0;
+  if (hook != 0) Hooks()[hook] = signal;
   g_strfreev(parts);
   return hook;
 }
@@ -55,9 +42,9 @@ void InstallToolkit(AtkObject* root) {
   g_type_class_ref(ATK_TYPE_OBJECT);
   for (GType iface : {ATK_TYPE_COMPONENT, ATK_TYPE_ACTION, ATK_TYPE_VALUE, ATK_TYPE_WINDOW}) g_type_default_interface_ref(iface);
   auto* util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));  // kept for the process
-  util->get_root = Root;
-  util->get_toolkit_name = ToolkitName;
-  util->get_toolkit_version = ToolkitVersion;
+  util->get_root = [] { return g_root; };
+  util->get_toolkit_name = []() -> const gchar* { return "bugpost"; };
+  util->get_toolkit_version = []() -> const gchar* { return "1"; };
   util->add_global_event_listener = AddListener;
   util->remove_global_event_listener = RemoveListener;
 }
