@@ -109,7 +109,9 @@ void ComponentInit(gpointer iface, gpointer) { static_cast<AtkComponentIface*>(i
 // A press does what a click does, on the window's own thread: the button tells its parent.
 gboolean ActionDo(AtkAction* a, gint i) {
   BpNode* self = AsNode(ATK_OBJECT(a));
-  if (i != 0 || (self->state->states & StateBit(ATK_STATE_DEFUNCT)) || !IsWindowVisible(self->hwnd) || !IsWindowEnabled(self->hwnd)) return FALSE;
+  if (i != 0 || (self->state->states & StateBit(ATK_STATE_DEFUNCT)) || !IsWindowVisible(self->hwnd) ||
+      !IsWindowEnabled(self->hwnd))
+    return FALSE;
   return PostMessageW(self->hwnd, BM_CLICK, 0, 0) ? TRUE : FALSE;
 }
 
