@@ -1,10 +1,10 @@
+#include "platform/a11y/node.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "codec/utf.h"
-#include "platform/a11y/node.h"
 #include "platform/win32/user/commctrl.h"
 #include "platform/win32/user/shell.h"
 

@@ -1,7 +1,6 @@
+#include "platform/a11y/node.h"
 
 #include <map>
-
-#include "platform/a11y/node.h"
 
 namespace bp::a11y {
 namespace {
