@@ -41,7 +41,7 @@ TEST(KernelThread, HandleIsSignalledWhenTheRoutineReturns) {
   ASSERT_NE(thread, nullptr);
   EXPECT_EQ(WaitForSingleObject(thread, 20), WAIT_TIMEOUT);
   g_release = true;
-  EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
   EXPECT_TRUE(g_ran);
   EXPECT_NE(g_seen.load(), 0u);
   EXPECT_NE(g_seen.load(), GetCurrentThreadId());

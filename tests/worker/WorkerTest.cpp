@@ -193,7 +193,7 @@ class WorkerTest : public ::testing::Test {
     std::size_t before = ui_.results.size();
     MSG msg;
     while (ui_.results.size() == before && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-    EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
     const DWORD code = attempt.code;
     CloseHandle(thread);
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);

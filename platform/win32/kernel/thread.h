@@ -2,7 +2,6 @@
 #pragma once
 #include "platform/win32/types.h"
 
-constexpr DWORD INFINITE = 0xFFFFFFFF;
 constexpr DWORD WAIT_OBJECT_0 = 0;
 constexpr DWORD WAIT_TIMEOUT = 258;
 constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
@@ -14,5 +13,5 @@ constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, size_t stackSize, LPTHREAD_START_ROUTINE routine,
                     LPVOID parameter, DWORD flags, DWORD* threadId);
 DWORD GetCurrentThreadId();
-// Blocks the caller up to `milliseconds`; INFINITE is some 49 days, as good as forever here.
+// Blocks the caller up to `milliseconds`.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
