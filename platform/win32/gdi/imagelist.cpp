@@ -4,12 +4,7 @@
 
 #include "platform/win32/gdi/objects.h"
 
-namespace {
 using namespace bp::gdi;
-
-// A transparent pixel: colours use only the low 24 bits.
-constexpr std::uint32_t kClear = 0xFF000000;
-}  // namespace
 
 HIMAGELIST ImageList_Create(int cx, int cy, UINT, int, int) {
   if (cx <= 0 || cy <= 0 || cx > 16384 || cy > 16384) return nullptr;
@@ -34,14 +29,13 @@ int ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COLORREF crMask) {
   try {
     const int first = l->count;
     const std::uint32_t key = ToPixel(crMask);
-    Surface grown;
+    Surface grown;  // all transparent, as rows below a short strip stay
     grown.Resize((first + cells) * l->cx, l->cy);
     for (int y = 0; y < l->cy; ++y) {
       std::copy_n(l->cells.Row(y), first * l->cx, grown.Row(y));
-      for (int x = 0; x < cells * l->cx; ++x) {
-        // Rows below a short strip stay transparent.
-        const std::uint32_t p = y < src->height ? (src->Row(y)[x] & 0xFFFFFF) : kClear;
-        grown.Row(y)[first * l->cx + x] = p == key ? kClear : p;
+      for (int x = 0; y < src->height && x < cells * l->cx; ++x) {
+        const std::uint32_t p = src->Row(y)[x] & 0xFFFFFF;
+        grown.Row(y)[first * l->cx + x] = p == key ? 0 : p | 0xFF000000;
       }
     }
     l->cells = std::move(grown);
@@ -68,18 +62,6 @@ BOOL ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, UINT) {
   auto l = LookupAs<_IMAGELIST>(himl);
   DeviceContext* dc = LookupDC(hdcDst);
   if (!l || !dc || i < 0 || i >= l->count) return FALSE;
-  // On a scaled DC each image pixel covers k x k device pixels.
-  const int k = dc->scale();
-  const int sx0 = dc->SurfaceX(x), sy0 = dc->SurfaceY(y);
-  const RECT area = Clip(*dc, RECT{sx0, sy0, DeviceContext::Limit(1LL * sx0 + dc->Device(l->cx)),
-                                   DeviceContext::Limit(1LL * sy0 + dc->Device(l->cy))});
-  Surface& s = dc->surface();
-  for (int yy = area.top; yy < area.bottom; ++yy) {
-    const std::uint32_t* img = l->cells.Row((yy - sy0) / k) + i * l->cx;
-    for (int xx = area.left; xx < area.right; ++xx) {
-      const std::uint32_t p = img[(xx - sx0) / k];
-      if (p != kClear) s.Row(yy)[xx] = p;
-    }
-  }
+  DrawArgb(*dc, x, y, l->cx, l->cy, l->cells.Row(0) + i * l->cx, l->cells.width, l->cx, l->cy);
   return TRUE;
 }

@@ -16,7 +16,6 @@ namespace {
 struct Table {
   std::mutex mutex;
   std::unordered_map<const void*, std::shared_ptr<Object>> objects;
-  std::unordered_map<const void*, std::unique_ptr<DeviceContext>> dcs;
 };
 // Never destroyed: static destructors elsewhere may still delete objects at exit.
 Table& table() {
@@ -61,12 +60,7 @@ bool Unregister(const void* handle) {
   return true;
 }
 
-DeviceContext* LookupDC(HDC hdc) {
-  if (!hdc) return nullptr;
-  std::lock_guard lock(table().mutex);
-  auto it = table().dcs.find(hdc);
-  return it == table().dcs.end() ? nullptr : it->second.get();
-}
+DeviceContext* LookupDC(HDC hdc) { return LookupAs<DeviceContext>(hdc).get(); }
 
 namespace {
 template <class T>
@@ -93,29 +87,21 @@ std::shared_ptr<FontObject> MakeFont(const LOGFONTW& log) {
 // A DC over `target`, or a memory DC when it is null.
 HDC AddDC(Surface* target, POINT origin, RECT clip) {
   try {
-    auto dc = std::make_unique<DeviceContext>();
+    auto dc = std::make_shared<DeviceContext>();
     dc->target = target;
     dc->origin = origin;
     dc->clip = clip;
     if (!target) dc->state.bitmap = StockBitmap();
     dc->state.font = StockFont(SYSTEM_FONT);
-    HDC h = reinterpret_cast<HDC>(dc.get());
-    std::lock_guard lock(table().mutex);
-    table().dcs[h] = std::move(dc);
-    return h;
+    return static_cast<HDC>(Register(std::move(dc)));
   } catch (...) {
     return nullptr;
   }
 }
 
 bool RemoveDC(HDC hdc, bool memory) {
-  std::unique_ptr<DeviceContext> doomed;
-  std::lock_guard lock(table().mutex);
-  auto it = table().dcs.find(hdc);
-  if (it == table().dcs.end() || it->second->memory() != memory) return false;
-  doomed = std::move(it->second);
-  table().dcs.erase(it);
-  return true;
+  const DeviceContext* dc = LookupDC(hdc);
+  return dc && dc->memory() == memory && Unregister(hdc);
 }
 }  // namespace
 
@@ -193,8 +179,9 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
 
 BOOL DeleteObject(HGDIOBJ h) {
   auto o = Lookup(h);
-  // Icons are shared per resource, image lists have ImageList_Destroy.
-  if (!o || dynamic_cast<IconObject*>(o.get()) || dynamic_cast<_IMAGELIST*>(o.get())) return FALSE;
+  // Icons are shared per resource, image lists have ImageList_Destroy, DCs DeleteDC.
+  if (!o || dynamic_cast<IconObject*>(o.get()) || dynamic_cast<_IMAGELIST*>(o.get()) || dynamic_cast<DeviceContext*>(o.get()))
+    return FALSE;
   return o->stock || Unregister(h) ? TRUE : FALSE;
 }
 

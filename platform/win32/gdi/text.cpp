@@ -42,11 +42,6 @@ void DrawRun(DeviceContext& dc, const std::u32string& text, int x, int y, const 
   if (IsEmpty(area)) return;
   const int sx = dc.SurfaceX(x), sy = dc.SurfaceY(y);
   const int width = Width(f, text);
-  auto fill = [&](RECT r, std::uint32_t pixel) {
-    r = Intersect(r, area);
-    for (int yy = r.top; yy < r.bottom; ++yy) std::fill(s->Row(yy) + r.left, s->Row(yy) + r.right, pixel);
-  };
-  if (dc.state.bkMode == OPAQUE) fill(RECT{sx, sy, sx + dc.Device(width), sy + dc.Device(f.Height())}, 0xFFFFFF);
   const std::uint32_t color = ToPixel(dc.state.textColor);
   const int baseline = sy + dc.Device(f.ascent);
   int pen = x;
@@ -62,7 +57,8 @@ void DrawRun(DeviceContext& dc, const std::u32string& text, int x, int y, const 
   }
   if (f.underline) {
     const int top = baseline + dc.Device(f.underlineTop);
-    fill(RECT{sx, top, sx + dc.Device(width), top + dc.Device(f.underlineThickness)}, color);
+    const RECT line = Intersect(RECT{sx, top, sx + dc.Device(width), top + dc.Device(f.underlineThickness)}, area);
+    for (int yy = line.top; yy < line.bottom; ++yy) std::fill(s->Row(yy) + line.left, s->Row(yy) + line.right, color);
   }
 }
 
