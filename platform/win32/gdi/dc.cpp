@@ -5,15 +5,13 @@
 
 using namespace bp::gdi;
 
-int SaveDC(HDC hdc) {
+int SaveDC(HDC hdc) try {
   DeviceContext* dc = LookupDC(hdc);
   if (!dc) return 0;
-  try {
-    dc->saved.push_back(dc->state);
-  } catch (...) {
-    return 0;
-  }
+  dc->saved.push_back(dc->state);
   return static_cast<int>(dc->saved.size());
+} catch (...) {
+  return 0;
 }
 
 BOOL RestoreDC(HDC hdc, int nSavedDC) {

@@ -90,48 +90,44 @@ void PutInfoHeader(std::vector<std::uint8_t>& v, int w, int h, int bpp, std::uin
 
 }  // namespace
 
-bool DecodeBmp(std::span<const std::uint8_t> data, Surface* out) {
-  try {
-    Reader r{data};
-    DibInfo di;
-    if (!r.Has(0, 14) || data[0] != 'B' || data[1] != 'M' || !ReadDibHeader(r, 14, false, &di)) return false;
-    std::vector<std::uint32_t> argb;
-    if (!ReadRows(r, r.U32(10), di, &argb)) return false;
-    out->Resize(di.width, di.height);
-    for (std::size_t i = 0; i < argb.size(); ++i) out->pixels[i] = argb[i] & 0xFFFFFF;
-    return true;
-  } catch (...) {
-    return false;
-  }
+bool DecodeBmp(std::span<const std::uint8_t> data, Surface* out) try {
+  Reader r{data};
+  DibInfo di;
+  if (!r.Has(0, 14) || data[0] != 'B' || data[1] != 'M' || !ReadDibHeader(r, 14, false, &di)) return false;
+  std::vector<std::uint32_t> argb;
+  if (!ReadRows(r, r.U32(10), di, &argb)) return false;
+  out->Resize(di.width, di.height);
+  for (std::size_t i = 0; i < argb.size(); ++i) out->pixels[i] = argb[i] & 0xFFFFFF;
+  return true;
+} catch (...) {
+  return false;
 }
 
-bool DecodeIco(std::span<const std::uint8_t> data, std::vector<IconImage>* out) {
-  try {
-    Reader r{data};
-    if (!r.Has(0, 6) || r.U16(0) != 0 || r.U16(2) != 1) return false;
-    const std::size_t count = r.U16(4);
-    out->clear();
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t e = 6 + i * 16;
-      if (!r.Has(e, 16)) break;
-      const std::size_t size = r.U32(e + 8), off = r.U32(e + 12);
-      if (!r.Has(off, size)) continue;
-      Reader img{data.subspan(off, size)};
-      DibInfo di;
-      // 32-bit images with alpha only; PNG images land here too.
-      if (!ReadDibHeader(img, 0, true, &di) || di.bpp != 32) continue;
-      IconImage icon;
-      icon.width = di.width;
-      icon.height = di.height;
-      if (!ReadRows(img, di.headerSize + di.paletteSize, di, &icon.argb)) continue;
-      // All alpha 0 means the AND mask would say what shows, and that mask is not read.
-      if (std::none_of(icon.argb.begin(), icon.argb.end(), [](std::uint32_t p) { return (p >> 24) != 0; })) continue;
-      out->push_back(std::move(icon));
-    }
-    return !out->empty();
-  } catch (...) {
-    return false;
+bool DecodeIco(std::span<const std::uint8_t> data, std::vector<IconImage>* out) try {
+  Reader r{data};
+  if (!r.Has(0, 6) || r.U16(0) != 0 || r.U16(2) != 1) return false;
+  const std::size_t count = r.U16(4);
+  out->clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t e = 6 + i * 16;
+    if (!r.Has(e, 16)) break;
+    const std::size_t size = r.U32(e + 8), off = r.U32(e + 12);
+    if (!r.Has(off, size)) continue;
+    Reader img{data.subspan(off, size)};
+    DibInfo di;
+    // 32-bit images with alpha only; PNG images land here too.
+    if (!ReadDibHeader(img, 0, true, &di) || di.bpp != 32) continue;
+    IconImage icon;
+    icon.width = di.width;
+    icon.height = di.height;
+    if (!ReadRows(img, di.headerSize + di.paletteSize, di, &icon.argb)) continue;
+    // All alpha 0 means the AND mask would say what shows, and that mask is not read.
+    if (std::none_of(icon.argb.begin(), icon.argb.end(), [](std::uint32_t p) { return (p >> 24) != 0; })) continue;
+    out->push_back(std::move(icon));
   }
+  return !out->empty();
+} catch (...) {
+  return false;
 }
 
 std::vector<std::uint8_t> EncodeBmp24(const Surface& s) {
