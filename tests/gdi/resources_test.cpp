@@ -3,8 +3,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <memory>
-#include <algorithm>
 #include <string>
 #include <vector>
 
