@@ -118,6 +118,3 @@ static_assert(BN_CLICKED == 0);
 // HCURSOR OnQueryDragIcon()
 #define ON_WM_QUERYDRAGICON() \
   {WM_QUERYDRAGICON, 0, BP_MSG_THUNK(return reinterpret_cast<LRESULT>(bp_this->OnQueryDragIcon());)},
-// void OnSysCommand(UINT nID, LPARAM lParam)
-#define ON_WM_SYSCOMMAND() \
-  {WM_SYSCOMMAND, 0, BP_MSG_THUNK(bp_this->OnSysCommand(static_cast<UINT>(wParam), lParam); return 0;)},

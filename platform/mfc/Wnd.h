@@ -7,8 +7,7 @@
 // be called from any thread while the window exists; FromHandle's temporaries are per thread.
 #pragma once
 #include "platform/mfc/CmdTarget.h"
-#include "platform/mfc/Dc.h"
-#include "platform/mfc/GdiObject.h"
+#include "platform/mfc/Gdi.h"
 #include "platform/mfc/Geometry.h"
 #include "platform/mfc/String.h"
 #include "platform/win32/windows.h"
@@ -25,7 +24,6 @@ class CWnd : public CCmdTarget {
 
   HWND m_hWnd = nullptr;
 
-  operator HWND() const { return m_hWnd; }  // NOLINT
   HWND GetSafeHwnd() const { return m_hWnd; }
 
   // The bound object of `hWnd`, else a temporary wrapper (see Temp.h); null for a null handle.

@@ -3,8 +3,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <memory>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,6 +55,8 @@ TEST(GdiResources, DamagedBitmapsAreRefused) {
       variant([](auto& v) { v.resize(60); }),                         // rows cut off
       variant([](auto& v) { v[28] = 8; }),                            // 8-bit: not read
       variant([](auto& v) { v[30] = 1; }),                            // RLE
+      variant([](auto& v) { v[30] = 3; }),                            // bitfields: not read
+      variant([](auto& v) { v.erase(v.begin(), v.begin() + 14); }),   // a bare DIB, no file header
       variant([](auto& v) { v[18] = 0xFF; v[19] = 0xFF; v[20] = 0xFF; v[21] = 0x7F; }),  // absurd width
       variant([](auto& v) { v[10] = 0xF0; }),                         // pixel offset past the end
       variant([](auto& v) { v.resize(20); }),
@@ -66,56 +66,6 @@ TEST(GdiResources, DamagedBitmapsAreRefused) {
     bp::res::Add(RT_BITMAP, id, b.data(), b.size());
     EXPECT_EQ(LoadBitmapW(nullptr, MAKEINTRESOURCEW(id)), nullptr) << id;
     ++id;
-  }
-}
-
-namespace {
-// A bare 1 x 1 32-bit bitfields DIB whose info header is `headerSize` bytes. The BGRA masks sit at
-// bytes 40 to 51, inside a long header or after a short one; `keepMasks` keeps them after a
-// header of 41 to 51 bytes too. `pixels` rows follow.
-std::vector<std::uint8_t> BitfieldsDib(std::size_t headerSize, bool keepMasks, int pixels) {
-  std::vector<std::uint8_t> v(std::max<std::size_t>(headerSize, 52), 0);
-  auto put = [&](std::size_t at, std::uint32_t x) {
-    for (int i = 0; i < 4; ++i) v[at + i] = static_cast<std::uint8_t>(x >> (8 * i));
-  };
-  put(0, static_cast<std::uint32_t>(headerSize));
-  put(4, 1);
-  put(8, 1);
-  v[12] = 1;
-  v[14] = 32;
-  put(16, 3);
-  put(40, 0x00FF0000);
-  put(44, 0x0000FF00);
-  put(48, 0x000000FF);
-  if (headerSize > 40 && !keepMasks) v.resize(headerSize);
-  for (int i = 0; i < pixels; ++i) v.insert(v.end(), {0x30, 0x20, 0x10, 0xFF});
-  return v;
-}
-}  // namespace
-
-// Found by fuzzing: a header of 41 to 51 bytes holds only part of the masks; they were read on
-// past its end, out of the data when nothing followed, and taken from the pixels when they did.
-// Each buffer is exactly as long as its bytes, so a sanitizer sees any overread.
-TEST(GdiResources, BitfieldsMasksAreReadOnlyWhereTheHeaderHasThem) {
-  struct Case {
-    std::size_t headerSize;
-    bool keepMasks;
-    int pixels;
-    bool accepted;
-  } kCases[] = {
-      {40, true, 1, true},   {52, false, 1, true},  {56, false, 1, true},  {108, false, 1, true},
-      {124, false, 1, true}, {52, false, 0, false}, {44, false, 0, false}, {51, false, 1, false},
-      {41, true, 1, false},  {44, true, 0, false},  {48, true, 0, false},
-  };
-  for (const Case& c : kCases) {
-    const std::vector<std::uint8_t> dib = BitfieldsDib(c.headerSize, c.keepMasks, c.pixels);
-    auto exact = std::make_unique<std::uint8_t[]>(dib.size());
-    std::copy(dib.begin(), dib.end(), exact.get());
-    bp::gdi::Surface s;
-    ASSERT_EQ(bp::gdi::DecodeBmp({exact.get(), dib.size()}, &s), c.accepted) << c.headerSize << " " << c.keepMasks;
-    if (c.accepted) {
-      EXPECT_EQ(s.pixels.at(0), 0x102030u) << c.headerSize;
-    }
   }
 }
 
@@ -168,6 +118,9 @@ TEST(GdiResources, DamagedIconsAreRefused) {
   static std::vector<std::uint8_t> cut(IconFile().begin(), IconFile().begin() + 40);
   bp::res::Add(RT_GROUP_ICON, 7201, cut.data(), cut.size());
   EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(7201)), nullptr);
+  static std::vector<std::uint8_t> clear = bp::gdi::EncodeIco({Square(16, 0x00FF0000)});  // alpha 0 throughout
+  bp::res::Add(RT_GROUP_ICON, 7203, clear.data(), clear.size());
+  EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(7203)), nullptr);
   static std::vector<std::uint8_t> lying = IconFile();
   lying[6 + 12] = 0xFF;  // first image's offset past the end: skipped, the others still load
   bp::res::Add(RT_GROUP_ICON, 7202, lying.data(), lying.size());

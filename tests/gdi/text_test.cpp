@@ -84,12 +84,6 @@ TEST(GdiTestFont, TextOutDrawsBlocksAtTheCellsTopLeft) {
       const bool ink = inCell && (col / 6 != 2);  // the third character is a space
       EXPECT_EQ(c.Red(x, y), ink) << x << "," << y;
     }
-  c.Fill(RGB(0, 0, 255));
-  SetBkMode(c.dc(), OPAQUE);
-  TextOutW(c.dc(), -1, 12, u" ", 1);
-  EXPECT_EQ(c.At(0, 12), RGB(255, 255, 255));  // an opaque background fills the cell white
-  EXPECT_EQ(c.At(5, 19), RGB(255, 255, 255));
-  EXPECT_EQ(c.At(6, 12), RGB(0, 0, 255));
 }
 
 TEST(GdiTestFont, CalcRectMeasuresLines) {

@@ -45,9 +45,9 @@ class CTestApp : public CWinApp {
     if (!mainWnd->CreateEx(0, u"BpMfcAppTest", u"main", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr)) return FALSE;
     m_pMainWnd = mainWnd;
     // Handled by the application's map (the main window has none), then the close ends the loop.
-    ::PostMessageW(*mainWnd, WM_COMMAND, ID_TEST_APP_COMMAND, 0);
-    ::PostMessageW(*mainWnd, WM_COMMAND, ID_HELP, 0);
-    ::PostMessageW(*mainWnd, WM_CLOSE, 0, 0);
+    ::PostMessageW(mainWnd->m_hWnd, WM_COMMAND, ID_TEST_APP_COMMAND, 0);
+    ::PostMessageW(mainWnd->m_hWnd, WM_COMMAND, ID_HELP, 0);
+    ::PostMessageW(mainWnd->m_hWnd, WM_CLOSE, 0, 0);
     return TRUE;
   }
 

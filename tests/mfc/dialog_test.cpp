@@ -267,7 +267,7 @@ TEST_F(DialogTest, TemporariesLiveUntilTheOutermostLoopIsIdle) {
   CTestDialog dlg;
   Watchdog watchdog(dlg.hwnd);
   dlg.onInit = [](CTestDialog& d) {
-    d.unbound = ::CreateWindowExW(0, u"Static", u"raw", WS_CHILD, 0, 0, 5, 5, d, nullptr, nullptr, nullptr);
+    d.unbound = ::CreateWindowExW(0, u"Static", u"raw", WS_CHILD, 0, 0, 5, 5, d.m_hWnd, nullptr, nullptr, nullptr);
     d.PostMessage(WM_TEST_NESTED);
   };
   std::thread driver([&] {

@@ -157,17 +157,17 @@ TEST(GdiWrappers, OwnersDeleteWhatTheyHold) {
   {
     CBitmap bmp;
     ASSERT_TRUE(bmp.CreateCompatibleBitmap(nullptr, 2, 2));
-    raw = bmp;
+    raw = static_cast<HBITMAP>(bmp.m_hObject);
     CBitmap* temp = CBitmap::FromHandle(raw);
     EXPECT_EQ(CBitmap::FromHandle(raw), temp);
     bp::mfc::PurgeTemps();
     BITMAP info{};
     EXPECT_TRUE(bmp.GetBitmap(&info));
     // Replacing the held bitmap deletes the one held before.
-    HBITMAP first = bmp;
+    HBITMAP first = static_cast<HBITMAP>(bmp.m_hObject);
     ASSERT_TRUE(bmp.CreateCompatibleBitmap(nullptr, 3, 3));
     EXPECT_EQ(::GetObjectW(first, sizeof(info), &info), 0);
-    raw = bmp;
+    raw = static_cast<HBITMAP>(bmp.m_hObject);
     EXPECT_EQ(bmp.Detach(), raw);
     EXPECT_TRUE(bmp.Attach(raw));
   }

@@ -98,10 +98,6 @@ class CBaseWnd : public CWnd {
     calls.push_back("size");
   }
   afx_msg HCURSOR OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(0x1234)); }
-  afx_msg void OnSysCommand(UINT nID, LPARAM lParam) {
-    lastUint = nID, lastPoint = CPoint(lParam);
-    calls.push_back("syscommand");
-  }
   afx_msg LRESULT OnTestResult(WPARAM wParam, LPARAM lParam) { return static_cast<LRESULT>(wParam) * 10 + lParam; }
   afx_msg void OnCommand100() { calls.push_back("cmd100"); }
   afx_msg void OnClicked101() { calls.push_back("clicked101"); }
@@ -121,7 +117,6 @@ BEGIN_MESSAGE_MAP(CBaseWnd, CWnd)
   ON_WM_SETCURSOR()
   ON_WM_SIZE()
   ON_WM_QUERYDRAGICON()
-  ON_WM_SYSCOMMAND()
   ON_MESSAGE(WM_TEST_RESULT, &CBaseWnd::OnTestResult)
   ON_COMMAND(100, &CBaseWnd::OnCommand100)
   ON_BN_CLICKED(101, &CBaseWnd::OnClicked101)
@@ -187,11 +182,6 @@ TEST_F(MessageMapTest, EachHandlerSignatureGetsItsArguments) {
 
   EXPECT_EQ(::SendMessageW(h, WM_QUERYDRAGICON, 0, 0), 0x1234);
 
-  ::SendMessageW(h, WM_SYSCOMMAND, SC_CLOSE, MAKELPARAM(1, 2));
-  EXPECT_EQ(w.lastUint, static_cast<UINT>(SC_CLOSE));
-  EXPECT_FALSE(ClassProcSaw(WM_SYSCOMMAND));  // handled: no default processing, no close
-  EXPECT_TRUE(::IsWindow(h));
-
   EXPECT_EQ(::SendMessageW(h, WM_TEST_RESULT, 4, 2), 42);
 
   // WM_ERASEBKGND: the CDC wraps the message's DC, which survives the call.
@@ -200,17 +190,17 @@ TEST_F(MessageMapTest, EachHandlerSignatureGetsItsArguments) {
   EXPECT_EQ(w.eraseDC, mem);
   EXPECT_TRUE(::DeleteDC(mem));
 
-  EXPECT_EQ(w.calls, (std::vector<std::string>{"ncdown", "ncdbl", "dbl", "up", "size", "syscommand", "erase"}));
+  EXPECT_EQ(w.calls, (std::vector<std::string>{"ncdown", "ncdbl", "dbl", "up", "size", "erase"}));
   EXPECT_FALSE(ClassProcSaw(WM_NCHITTEST));
 }
 
 TEST_F(MessageMapTest, CommandsMatchIdAndCode) {
   CBaseWnd w;
   ASSERT_TRUE(w.SubclassWindow(MakeWindow()));
-  ::SendMessageW(w, WM_COMMAND, MAKEWPARAM(100, 0), 0);
-  ::SendMessageW(w, WM_COMMAND, MAKEWPARAM(101, BN_CLICKED), 0);
-  ::SendMessageW(w, WM_COMMAND, MAKEWPARAM(101, 5), 0);  // another notification: not a click
-  ::SendMessageW(w, WM_COMMAND, MAKEWPARAM(102, 0), 0);
+  ::SendMessageW(w.m_hWnd, WM_COMMAND, MAKEWPARAM(100, 0), 0);
+  ::SendMessageW(w.m_hWnd, WM_COMMAND, MAKEWPARAM(101, BN_CLICKED), 0);
+  ::SendMessageW(w.m_hWnd, WM_COMMAND, MAKEWPARAM(101, 5), 0);  // another notification: not a click
+  ::SendMessageW(w.m_hWnd, WM_COMMAND, MAKEWPARAM(102, 0), 0);
   EXPECT_EQ(w.calls, (std::vector<std::string>{"cmd100", "clicked101"}));
   int unhandled = 0;
   for (const Seen& s : g_classProc)
@@ -221,23 +211,23 @@ TEST_F(MessageMapTest, CommandsMatchIdAndCode) {
 TEST_F(MessageMapTest, DerivedMapWinsAndChainsToTheBase) {
   CDerivedWnd w;
   ASSERT_TRUE(w.SubclassWindow(MakeWindow()));
-  ::SendMessageW(w, WM_SIZE, 0, MAKELPARAM(10, 20));
+  ::SendMessageW(w.m_hWnd, WM_SIZE, 0, MAKELPARAM(10, 20));
   EXPECT_EQ(w.cx, -10);
-  EXPECT_EQ(::SendMessageW(w, WM_TEST_DERIVED, 0, 0), 77);
-  EXPECT_EQ(::SendMessageW(w, WM_TEST_RESULT, 1, 1), 11);  // from the base's map
-  ::SendMessageW(w, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+  EXPECT_EQ(::SendMessageW(w.m_hWnd, WM_TEST_DERIVED, 0, 0), 77);
+  EXPECT_EQ(::SendMessageW(w.m_hWnd, WM_TEST_RESULT, 1, 1), 11);  // from the base's map
+  ::SendMessageW(w.m_hWnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
   EXPECT_EQ(w.calls, (std::vector<std::string>{"derived-size", "ncdown"}));
   // A base-class object does not see the derived entries.
   CBaseWnd b;
   ASSERT_TRUE(b.SubclassWindow(MakeWindow()));
-  EXPECT_NE(::SendMessageW(b, WM_TEST_DERIVED, 0, 0), 77);
+  EXPECT_NE(::SendMessageW(b.m_hWnd, WM_TEST_DERIVED, 0, 0), 77);
   EXPECT_TRUE(ClassProcSaw(WM_TEST_DERIVED));
 }
 
 TEST_F(MessageMapTest, DefaultHandsTheCurrentMessageToTheClassProcedure) {
   CBaseWnd w;
   ASSERT_TRUE(w.SubclassWindow(MakeWindow()));
-  ::SendMessageW(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(11, 12));
+  ::SendMessageW(w.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(11, 12));
   ASSERT_FALSE(g_classProc.empty());
   const Seen& last = g_classProc.back();
   EXPECT_EQ(last.message, WM_MOUSEMOVE);
@@ -315,20 +305,20 @@ TEST_F(MessageMapTest, DrawItemGoesBackToTheControlsObject) {
   CBaseWnd parent;
   ASSERT_TRUE(parent.SubclassWindow(MakeWindow()));
   CSelfDrawn child;
-  ASSERT_TRUE(child.SubclassWindow(MakeWindow(parent, 5)));
+  ASSERT_TRUE(child.SubclassWindow(MakeWindow(parent.m_hWnd, 5)));
   DRAWITEMSTRUCT dis{};
   dis.CtlType = ODT_BUTTON;
   dis.CtlID = 5;
-  dis.hwndItem = child;
+  dis.hwndItem = child.m_hWnd;
   dis.itemState = ODS_SELECTED;
-  EXPECT_EQ(::SendMessageW(parent, WM_DRAWITEM, 5, reinterpret_cast<LPARAM>(&dis)), TRUE);
+  EXPECT_EQ(::SendMessageW(parent.m_hWnd, WM_DRAWITEM, 5, reinterpret_cast<LPARAM>(&dis)), TRUE);
   EXPECT_EQ(child.draws, 1);
   EXPECT_EQ(child.state, ODS_SELECTED);
   // A control with no object of its own: the parent's default processing.
-  HWND plain = MakeWindow(parent, 6);
+  HWND plain = MakeWindow(parent.m_hWnd, 6);
   dis.hwndItem = plain;
   g_classProc.clear();
-  ::SendMessageW(parent, WM_DRAWITEM, 6, reinterpret_cast<LPARAM>(&dis));
+  ::SendMessageW(parent.m_hWnd, WM_DRAWITEM, 6, reinterpret_cast<LPARAM>(&dis));
   EXPECT_EQ(child.draws, 1);
   EXPECT_TRUE(ClassProcSaw(WM_DRAWITEM));
 }
@@ -348,15 +338,15 @@ TEST_F(MessageMapTest, PreTranslateWalksFromTheTargetUpThroughItsParents) {
   CFilter top, mid, leaf;
   top.log = mid.log = leaf.log = &log;
   ASSERT_TRUE(top.SubclassWindow(MakeWindow()));
-  ASSERT_TRUE(mid.SubclassWindow(MakeWindow(top, 2)));
-  ASSERT_TRUE(leaf.SubclassWindow(MakeWindow(mid, 3)));
+  ASSERT_TRUE(mid.SubclassWindow(MakeWindow(top.m_hWnd, 2)));
+  ASSERT_TRUE(leaf.SubclassWindow(MakeWindow(mid.m_hWnd, 3)));
   MSG msg{};
-  msg.hwnd = leaf;
+  msg.hwnd = leaf.m_hWnd;
   msg.message = WM_MOUSEMOVE;
   EXPECT_FALSE(CWnd::WalkPreTranslateTree(nullptr, &msg));
   EXPECT_EQ(log, (std::vector<UINT>{3000 + WM_MOUSEMOVE, 2000 + WM_MOUSEMOVE, 0 + WM_MOUSEMOVE}));
   log.clear();
-  EXPECT_FALSE(CWnd::WalkPreTranslateTree(mid, &msg));  // stops after hWndStop
+  EXPECT_FALSE(CWnd::WalkPreTranslateTree(mid.m_hWnd, &msg));  // stops after hWndStop
   EXPECT_EQ(log.size(), 2u);
   log.clear();
   mid.take = TRUE;
@@ -367,11 +357,11 @@ TEST_F(MessageMapTest, PreTranslateWalksFromTheTargetUpThroughItsParents) {
 TEST_F(MessageMapTest, WindowWrappers) {
   CBaseWnd w;
   ASSERT_TRUE(w.SubclassWindow(MakeWindow()));
-  ::SetWindowTextW(w, u"发送");
+  ::SetWindowTextW(w.m_hWnd, u"发送");
   CString text;
   w.GetWindowText(text);
   EXPECT_TRUE(text == u"发送");
-  ::SetWindowTextW(w, u"");
+  ::SetWindowTextW(w.m_hWnd, u"");
   w.GetWindowText(text);
   EXPECT_TRUE(text.IsEmpty());
 
@@ -383,7 +373,7 @@ TEST_F(MessageMapTest, WindowWrappers) {
   EXPECT_EQ(w.GetStyle(), style);
   EXPECT_TRUE(w.ModifyStyleEx(0, WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE));
   EXPECT_TRUE(w.ModifyStyleEx(0x101, 0));
-  EXPECT_EQ(::GetWindowLongPtrW(w, GWL_EXSTYLE) & 0x101, 0);
+  EXPECT_EQ(::GetWindowLongPtrW(w.m_hWnd, GWL_EXSTYLE) & 0x101, 0);
 
   w.MoveWindow(10, 20, 30, 40);
   CRect rc;
@@ -396,17 +386,17 @@ TEST_F(MessageMapTest, WindowWrappers) {
   w.GetClientRect(rc);
   EXPECT_EQ(rc, CRect(0, 0, 2, 2));
   CPoint p(5, 5);
-  ::ClientToScreen(w, &p);
+  ::ClientToScreen(w.m_hWnd, &p);
   EXPECT_EQ(p, CPoint(6, 7));
   w.ScreenToClient(&p);
   EXPECT_EQ(p, CPoint(5, 5));
 
   CBaseWnd child;
-  ASSERT_TRUE(child.SubclassWindow(MakeWindow(w, 42)));
-  EXPECT_EQ(CWnd::FromHandle(::GetDlgItem(w, 42)), &child);
+  ASSERT_TRUE(child.SubclassWindow(MakeWindow(w.m_hWnd, 42)));
+  EXPECT_EQ(CWnd::FromHandle(::GetDlgItem(w.m_hWnd, 42)), &child);
   EXPECT_EQ(child.GetParent(), &w);
-  EXPECT_EQ(::GetDlgCtrlID(child), 42);
-  EXPECT_EQ(::GetDlgItem(w, 43), nullptr);
+  EXPECT_EQ(::GetDlgCtrlID(child.m_hWnd), 42);
+  EXPECT_EQ(::GetDlgItem(w.m_hWnd, 43), nullptr);
   bp::mfc::PurgeTemps();
 }
 
@@ -429,8 +419,8 @@ TEST_F(MessageMapTest, CreateRunsTheSubclassHookAndControlsKeepTheirFont) {
   EXPECT_TRUE(button.seenText == u"关闭");
   EXPECT_TRUE(button.wasBound);
   EXPECT_EQ(button.GetStyle() & (WS_CHILD | BS_TYPEMASK), WS_CHILD | BS_OWNERDRAW);
-  EXPECT_EQ(::GetDlgCtrlID(button), 50000);
-  EXPECT_EQ(CWnd::FromHandle(::GetDlgItem(parent, 50000)), &button);
+  EXPECT_EQ(::GetDlgCtrlID(button.m_hWnd), 50000);
+  EXPECT_EQ(CWnd::FromHandle(::GetDlgItem(parent.m_hWnd, 50000)), &button);
   EXPECT_FALSE(button.Create(u"again", 0, CRect(), &parent, 1));  // bound already
 
   CFont font;

@@ -307,7 +307,7 @@ TEST(DlgEx, TitleAndSmallIconInTheCaptionBand) {
   Host host([](BenchDlg& d) {
     ReportLayout(d);
     d.UsePatternSkin();
-    ::SetWindowTextW(d, u"AB");
+    ::SetWindowTextW(d.m_hWnd, u"AB");
   });
   ASSERT_NE(host.Hwnd(), nullptr);
   // Caption 40, border 0: t = 14, text cell top at y 12, x 5; two 9-pixel blocks of the test font.
@@ -340,11 +340,10 @@ TEST(DlgEx, EraseWithoutSkinPaintsPlainFace) {
   LRESULT erased = -1;
   COLORREF probe = 0;
   host.Run([&] {
-    CClientDC screen(&host.Dlg());
     CDC mem;
-    mem.CreateCompatibleDC(&screen);
+    mem.CreateCompatibleDC(nullptr);
     CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&screen, 10, 10);
+    bmp.CreateCompatibleBitmap(&mem, 10, 10);
     CBitmap* old = mem.SelectObject(&bmp);
     mem.FillSolidRect(0, 0, 10, 10, RGB(1, 2, 3));
     erased = host.Dlg().SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem.GetSafeHdc()), 0);

@@ -104,14 +104,15 @@ TEST(Gallery, CharacterWiderThanTheTextAreaStandsAloneClipped) {
   Host host([&](BenchDlg& d) {
     ReportLayout(d);
     CStaticEx& s = d.m_stMessage;
-    CClientDC dc(&s);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
     CFont* old = dc.SelectObject(s.GetLabelFont());
     CRect rc(0, 0, 0, 0);
     dc.DrawText(CString(u"测试用汉字来获取宽度"), &rc, DT_CALCRECT | DT_SINGLELINE);
     avg = rc.Width() / 10;
     lh = rc.Height();
     SIZE ext{};
-    ::GetTextExtentPoint32W(dc, u"‰", 1, &ext);
+    ::GetTextExtentPoint32W(dc.GetSafeHdc(), u"‰", 1, &ext);
     wide = ext.cx;
     dc.SelectObject(old);
     s.m_strText = u"‰‰A";

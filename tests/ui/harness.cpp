@@ -99,7 +99,7 @@ void Settle() { ASSERT_TRUE(bp::headless::WaitIdle(10000)) << "the windows never
 
 BEGIN_MESSAGE_MAP(BenchDlg, CDlgEx)
   ON_MESSAGE(kRunMessage, &BenchDlg::OnRun)
-  ON_WM_SYSCOMMAND()
+  ON_MESSAGE(WM_SYSCOMMAND, &BenchDlg::OnSysCommand)
   ON_BN_CLICKED(1000, &BenchDlg::OnSendClicked)
 END_MESSAGE_MAP()
 
@@ -136,10 +136,11 @@ LRESULT BenchDlg::OnRun(WPARAM, LPARAM lParam) {
   return 0;
 }
 
-void BenchDlg::OnSysCommand(UINT nID, LPARAM /*lParam*/) {
+LRESULT BenchDlg::OnSysCommand(WPARAM wParam, LPARAM /*lParam*/) {
+  const auto nID = static_cast<UINT>(wParam);
   sysCommands.push_back(nID);
-  if ((nID & 0xFFF0) == SC_SIZE) return;  // the sizing loop itself is the window system's business
-  Default();
+  if ((nID & 0xFFF0) == SC_SIZE) return 0;  // the sizing loop itself is the window system's business
+  return Default();
 }
 
 void BenchDlg::OnSendClicked() { ++sendClicks; }

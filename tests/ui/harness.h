@@ -61,7 +61,7 @@ class BenchDlg : public CDlgEx {
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
   afx_msg LRESULT OnRun(WPARAM wParam, LPARAM lParam);
-  afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
+  afx_msg LRESULT OnSysCommand(WPARAM wParam, LPARAM lParam);
   afx_msg void OnSendClicked();
   DECLARE_MESSAGE_MAP()
 };

@@ -85,16 +85,14 @@ void Transfer(DeviceContext* dst, int x, int y, int w, int h, DeviceContext* src
 
 // The blits' common checks: both DCs known, no negative size.
 BOOL Blit(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int sx, int sy, int sw, int sh,
-          std::optional<std::uint32_t> key) {
+          std::optional<std::uint32_t> key) try {
   DeviceContext* dst = LookupDC(hdcDest);
   DeviceContext* src = LookupDC(hdcSrc);
   if (!dst || !src || w < 0 || h < 0 || sw < 0 || sh < 0) return FALSE;
-  try {
-    Transfer(dst, x, y, w, h, src, sx, sy, sw, sh, key);
-    return TRUE;
-  } catch (...) {
-    return FALSE;
-  }
+  Transfer(dst, x, y, w, h, src, sx, sy, sw, sh, key);
+  return TRUE;
+} catch (...) {
+  return FALSE;
 }
 
 }  // namespace

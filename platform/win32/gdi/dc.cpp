@@ -1,17 +1,17 @@
-// A DC's state: saved-state stack, origins, text colour and background mode.
+// A DC's state: saved-state stack, origins and text colour.
+#include <utility>
+
 #include "platform/win32/gdi/objects.h"
 
 using namespace bp::gdi;
 
-int SaveDC(HDC hdc) {
+int SaveDC(HDC hdc) try {
   DeviceContext* dc = LookupDC(hdc);
   if (!dc) return 0;
-  try {
-    dc->saved.push_back(dc->state);
-  } catch (...) {
-    return 0;
-  }
+  dc->saved.push_back(dc->state);
   return static_cast<int>(dc->saved.size());
+} catch (...) {
+  return 0;
 }
 
 BOOL RestoreDC(HDC hdc, int nSavedDC) {
@@ -33,22 +33,14 @@ BOOL SetPoint(HDC hdc, POINT DcState::*which, int x, int y, LPPOINT old) {
   dc->state.*which = POINT{x, y};
   return TRUE;
 }
-template <class T>
-T Swap(HDC hdc, T DcState::*which, T value, T failure) {
-  DeviceContext* dc = LookupDC(hdc);
-  if (!dc) return failure;
-  T old = dc->state.*which;
-  dc->state.*which = value;
-  return old;
-}
 }  // namespace
 
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt) { return SetPoint(hdc, &DcState::windowOrg, x, y, lppt); }
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt) { return SetPoint(hdc, &DcState::viewportOrg, x, y, lppt); }
 
-COLORREF SetTextColor(HDC hdc, COLORREF color) { return Swap(hdc, &DcState::textColor, color & 0xFFFFFF, CLR_INVALID); }
-
-int SetBkMode(HDC hdc, int mode) {
-  if (mode != TRANSPARENT && mode != OPAQUE) return 0;
-  return Swap(hdc, &DcState::bkMode, mode, 0);
+COLORREF SetTextColor(HDC hdc, COLORREF color) {
+  DeviceContext* dc = LookupDC(hdc);
+  return dc ? std::exchange(dc->state.textColor, color & 0xFFFFFF) : CLR_INVALID;
 }
+
+int SetBkMode(HDC hdc, int mode) { return LookupDC(hdc) && mode == TRANSPARENT ? TRANSPARENT : 0; }

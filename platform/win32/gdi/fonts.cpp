@@ -178,37 +178,35 @@ class FreeTypeFace final : public FontFace {
 
 }  // namespace
 
-std::shared_ptr<const FontFace> ResolveFace(const LOGFONTW& log) {
+std::shared_ptr<const FontFace> ResolveFace(const LOGFONTW& log) try {
   if (IsTestFace(log)) return std::make_shared<TestFace>(log);
-  try {
-    const bool wantBold = log.lfWeight >= FW_SEMIBOLD;
-    std::lock_guard lock(FontMutex());
-    const FileFace* file = FindFace(wantBold);
-    if (!file) return std::make_shared<TestFace>(log);
+  const bool wantBold = log.lfWeight >= FW_SEMIBOLD;
+  std::lock_guard lock(FontMutex());
+  const FileFace* file = FindFace(wantBold);
+  if (!file) return std::make_shared<TestFace>(log);
 
-    // Sized fonts are shared: a button creates its font on every draw.
-    using Key = std::tuple<const FileFace*, LONG, LONG, LONG, bool>;
-    static auto* sized = new std::map<Key, std::shared_ptr<FreeTypeFace>>;
-    Key key{file, log.lfHeight, log.lfWidth, log.lfWeight, log.lfUnderline != 0};
-    if (auto it = sized->find(key); it != sized->end()) return it->second;
+  // Sized fonts are shared: a button creates its font on every draw.
+  using Key = std::tuple<const FileFace*, LONG, LONG, LONG, bool>;
+  static auto* sized = new std::map<Key, std::shared_ptr<FreeTypeFace>>;
+  Key key{file, log.lfHeight, log.lfWidth, log.lfWeight, log.lfUnderline != 0};
+  if (auto it = sized->find(key); it != sized->end()) return it->second;
 
-    // Sizes beyond any screen are capped before any arithmetic on them.
-    const LONG height = std::clamp<LONG>(log.lfHeight, -2048, 2048), width = std::clamp<LONG>(log.lfWidth, -2048, 2048);
-    int ppem = 12;
-    if (height < 0) ppem = -height;
-    if (height > 0)
-      ppem = std::max(1, static_cast<int>(std::lround(static_cast<double>(height) * file->upem / (file->winAscent + file->winDescent))));
-    int xppem = ppem;
-    if (width != 0) {
-      const double avg = static_cast<double>(file->avgWidth) * ppem / file->upem;
-      if (avg > 0) xppem = std::clamp(static_cast<int>(std::lround(ppem * std::abs(width) / avg)), 1, 2048);
-    }
-    auto f = std::make_shared<FreeTypeFace>(file, ppem, xppem, wantBold && !file->bold, log);
-    (*sized)[key] = f;
-    return f;
-  } catch (...) {
-    return std::make_shared<TestFace>(log);
+  // Sizes beyond any screen are capped before any arithmetic on them.
+  const LONG height = std::clamp<LONG>(log.lfHeight, -2048, 2048), width = std::clamp<LONG>(log.lfWidth, -2048, 2048);
+  int ppem = 12;
+  if (height < 0) ppem = -height;
+  if (height > 0)
+    ppem = std::max(1, static_cast<int>(std::lround(static_cast<double>(height) * file->upem / (file->winAscent + file->winDescent))));
+  int xppem = ppem;
+  if (width != 0) {
+    const double avg = static_cast<double>(file->avgWidth) * ppem / file->upem;
+    if (avg > 0) xppem = std::clamp(static_cast<int>(std::lround(ppem * std::abs(width) / avg)), 1, 2048);
   }
+  auto f = std::make_shared<FreeTypeFace>(file, ppem, xppem, wantBold && !file->bold, log);
+  (*sized)[key] = f;
+  return f;
+} catch (...) {
+  return std::make_shared<TestFace>(log);
 }
 
 }  // namespace bp::gdi

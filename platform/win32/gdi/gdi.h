@@ -40,9 +40,8 @@ constexpr int DEFAULT_GUI_FONT = 17;
 
 // Raster operations: only SRCCOPY is drawn; other codes fail.
 constexpr DWORD SRCCOPY = 0x00CC0020;
-// Background modes.
+// Background mode.
 constexpr int TRANSPARENT = 1;
-constexpr int OPAQUE = 2;
 
 // Region combination and results.
 constexpr int RGN_DIFF = 4;
@@ -91,7 +90,8 @@ BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
 
 COLORREF SetTextColor(HDC hdc, COLORREF color);
-// An opaque background is white.
+// Text is drawn without a background, as every caller asks: only TRANSPARENT is taken (and is
+// what it returns), any other mode fails.
 int SetBkMode(HDC hdc, int mode);
 
 // ---- pixels and blits -----------------------------------------------------------------------

@@ -1,4 +1,4 @@
-// Icons: drawing with alpha, and their pixels for a real window's icon.
+// Icons and other images with alpha: drawing them, and an icon's pixels for a real window's icon.
 #include <algorithm>
 #include <cstdlib>
 
@@ -25,6 +25,21 @@ bool GetIconPixels(HICON icon, int size, int* width, int* height, std::vector<st
   return true;
 }
 
+void DrawArgb(DeviceContext& dc, int x, int y, int cx, int cy, const std::uint32_t* pixels, int stride, int width,
+              int height) {
+  const int dcx = dc.Device(cx), dcy = dc.Device(cy);
+  const int sx0 = dc.SurfaceX(x), sy0 = dc.SurfaceY(y);
+  const RECT area = Clip(dc, RECT{sx0, sy0, DeviceContext::Limit(1LL * sx0 + dcx), DeviceContext::Limit(1LL * sy0 + dcy)});
+  Surface& s = dc.surface();
+  for (int yy = area.top; yy < area.bottom; ++yy) {
+    const std::uint32_t* row = pixels + static_cast<std::size_t>(1LL * (yy - sy0) * height / dcy) * static_cast<std::size_t>(stride);
+    for (int xx = area.left; xx < area.right; ++xx) {
+      const std::uint32_t p = row[1LL * (xx - sx0) * width / dcx];
+      Blend(s, xx, yy, p & 0xFFFFFF, p >> 24);
+    }
+  }
+}
+
 }  // namespace bp::gdi
 
 using namespace bp::gdi;
@@ -34,19 +49,7 @@ BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWi
   auto icon = LookupAs<IconObject>(hIcon);
   if (!dc || !icon || cxWidth <= 0 || cyWidth <= 0) return FALSE;
   // On a scaled surface the image nearest the device size is drawn, so a larger one is used.
-  const int dcx = dc->Device(cxWidth), dcy = dc->Device(cyWidth);
-  const IconImage& im = icon->Nearest(dcx);
-  const int sx0 = dc->SurfaceX(xLeft), sy0 = dc->SurfaceY(yTop);
-  const RECT area = Clip(*dc, RECT{sx0, sy0, DeviceContext::Limit(1LL * sx0 + dcx), DeviceContext::Limit(1LL * sy0 + dcy)});
-  Surface& s = dc->surface();
-  for (int y = area.top; y < area.bottom; ++y) {
-    const int iy = static_cast<int>(1LL * (y - sy0) * im.height / dcy);
-    for (int x = area.left; x < area.right; ++x) {
-      const int ix = static_cast<int>(1LL * (x - sx0) * im.width / dcx);
-      const std::uint32_t p = im.argb[static_cast<std::size_t>(iy) * static_cast<std::size_t>(im.width) + static_cast<std::size_t>(ix)];
-      Blend(s, x, y, p & 0xFFFFFF, p >> 24);
-    }
-  }
+  const IconImage& im = icon->Nearest(dc->Device(cxWidth));
+  DrawArgb(*dc, xLeft, yTop, cxWidth, cyWidth, im.argb.data(), im.width, im.width, im.height);
   return TRUE;
 }
-

@@ -22,10 +22,11 @@ struct DibInfo {
   int width = 0, height = 0;  // height positive
   bool topDown = false;
   int bpp = 0;
-  std::size_t headerSize = 0, masksSize = 0, paletteSize = 0;
+  std::size_t headerSize = 0, paletteSize = 0;
 };
 
-// The info header at `off` of a DIB whose height field may be doubled (icons).
+// The info header at `off` of a DIB whose height field may be doubled (icons). Only the
+// uncompressed 24- and 32-bit layouts are read: the program's bitmaps and icons use nothing else.
 bool ReadDibHeader(const Reader& r, std::size_t off, bool doubled, DibInfo* info) {
   if (!r.Has(off, 40)) return false;
   info->headerSize = r.U32(off);
@@ -34,22 +35,7 @@ bool ReadDibHeader(const Reader& r, std::size_t off, bool doubled, DibInfo* info
   const std::uint32_t planes = r.U16(off + 12), bpp = r.U16(off + 14), compression = r.U32(off + 16);
   const std::uint32_t clrUsed = r.U32(off + 32);
   if (planes != 1 || w <= 0 || w > kMaxSide || h == 0 || h < -kMaxSide * 2 || h > kMaxSide * 2) return false;
-  if (bpp != 24 && bpp != 32) return false;
-  if (compression == 3) {  // bitfields: accept only the ordinary BGRA layout
-    if (bpp != 32) return false;
-    // The three masks follow a 40-byte header and sit inside any header of 52 bytes or more;
-    // a header in between holds only part of them.
-    const std::size_t m = off + 40;
-    if (info->headerSize == 40) {
-      info->masksSize = 12;
-    } else if (info->headerSize < 52) {
-      return false;
-    }
-    if (!r.Has(m, 12)) return false;
-    if (r.U32(m) != 0x00FF0000 || r.U32(m + 4) != 0x0000FF00 || r.U32(m + 8) != 0x000000FF) return false;
-  } else if (compression != 0) {
-    return false;
-  }
+  if ((bpp != 24 && bpp != 32) || compression != 0) return false;
   info->paletteSize = static_cast<std::size_t>(std::min<std::uint32_t>(clrUsed, 256)) * 4;
   info->width = w;
   info->topDown = h < 0;
@@ -104,66 +90,44 @@ void PutInfoHeader(std::vector<std::uint8_t>& v, int w, int h, int bpp, std::uin
 
 }  // namespace
 
-bool DecodeBmp(std::span<const std::uint8_t> data, Surface* out) {
-  try {
-    Reader r{data};
-    std::size_t info = 0, bits = 0;
-    const bool file = r.Has(0, 14) && data[0] == 'B' && data[1] == 'M';
-    if (file) info = 14;
-    DibInfo di;
-    if (!ReadDibHeader(r, info, false, &di)) return false;
-    bits = file ? r.U32(10) : info + di.headerSize + di.masksSize + di.paletteSize;
-    std::vector<std::uint32_t> argb;
-    if (!ReadRows(r, bits, di, &argb)) return false;
-    out->Resize(di.width, di.height);
-    for (std::size_t i = 0; i < argb.size(); ++i) out->pixels[i] = argb[i] & 0xFFFFFF;
-    return true;
-  } catch (...) {
-    return false;
-  }
+bool DecodeBmp(std::span<const std::uint8_t> data, Surface* out) try {
+  Reader r{data};
+  DibInfo di;
+  if (!r.Has(0, 14) || data[0] != 'B' || data[1] != 'M' || !ReadDibHeader(r, 14, false, &di)) return false;
+  std::vector<std::uint32_t> argb;
+  if (!ReadRows(r, r.U32(10), di, &argb)) return false;
+  out->Resize(di.width, di.height);
+  for (std::size_t i = 0; i < argb.size(); ++i) out->pixels[i] = argb[i] & 0xFFFFFF;
+  return true;
+} catch (...) {
+  return false;
 }
 
-bool DecodeIco(std::span<const std::uint8_t> data, std::vector<IconImage>* out) {
-  try {
-    Reader r{data};
-    if (!r.Has(0, 6) || r.U16(0) != 0 || r.U16(2) != 1) return false;
-    const std::size_t count = r.U16(4);
-    out->clear();
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t e = 6 + i * 16;
-      if (!r.Has(e, 16)) break;
-      const std::size_t size = r.U32(e + 8), off = r.U32(e + 12);
-      if (!r.Has(off, size)) continue;
-      Reader img{data.subspan(off, size)};
-      DibInfo di;
-      if (!ReadDibHeader(img, 0, true, &di)) continue;  // PNG images land here too
-      IconImage icon;
-      icon.width = di.width;
-      icon.height = di.height;
-      const std::size_t colors = di.headerSize + di.masksSize + di.paletteSize;
-      if (!ReadRows(img, colors, di, &icon.argb)) continue;
-      const std::size_t maskOff = colors + Stride(di.width, di.bpp) * static_cast<std::size_t>(di.height);
-      const std::size_t maskStride = Stride(di.width, 1);
-      const bool hasMask = img.Has(maskOff, maskStride * static_cast<std::size_t>(di.height));
-      const bool anyAlpha =
-          di.bpp == 32 && std::any_of(icon.argb.begin(), icon.argb.end(), [](std::uint32_t p) { return (p >> 24) != 0; });
-      if (!anyAlpha) {  // no alpha channel: the AND mask says what is transparent
-        for (int y = 0; y < di.height; ++y) {
-          const int row = di.topDown ? y : di.height - 1 - y;
-          for (int x = 0; x < di.width; ++x) {
-            bool transparent = false;
-            if (hasMask) transparent = img.d[maskOff + maskStride * static_cast<std::size_t>(row) + static_cast<std::size_t>(x / 8)] & (0x80 >> (x % 8));
-            std::uint32_t& p = icon.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(di.width) + static_cast<std::size_t>(x)];
-            p = (p & 0xFFFFFF) | (transparent ? 0u : 0xFF000000u);
-          }
-        }
-      }
-      out->push_back(std::move(icon));
-    }
-    return !out->empty();
-  } catch (...) {
-    return false;
+bool DecodeIco(std::span<const std::uint8_t> data, std::vector<IconImage>* out) try {
+  Reader r{data};
+  if (!r.Has(0, 6) || r.U16(0) != 0 || r.U16(2) != 1) return false;
+  const std::size_t count = r.U16(4);
+  out->clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t e = 6 + i * 16;
+    if (!r.Has(e, 16)) break;
+    const std::size_t size = r.U32(e + 8), off = r.U32(e + 12);
+    if (!r.Has(off, size)) continue;
+    Reader img{data.subspan(off, size)};
+    DibInfo di;
+    // 32-bit images with alpha only; PNG images land here too.
+    if (!ReadDibHeader(img, 0, true, &di) || di.bpp != 32) continue;
+    IconImage icon;
+    icon.width = di.width;
+    icon.height = di.height;
+    if (!ReadRows(img, di.headerSize + di.paletteSize, di, &icon.argb)) continue;
+    // All alpha 0 means the AND mask would say what shows, and that mask is not read.
+    if (std::none_of(icon.argb.begin(), icon.argb.end(), [](std::uint32_t p) { return (p >> 24) != 0; })) continue;
+    out->push_back(std::move(icon));
   }
+  return !out->empty();
+} catch (...) {
+  return false;
 }
 
 std::vector<std::uint8_t> EncodeBmp24(const Surface& s) {

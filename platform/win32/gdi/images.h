@@ -8,11 +8,10 @@
 #include "platform/win32/gdi/objects.h"
 
 namespace bp::gdi {
-// A BMP file, or a bare DIB as stored in resource sections; 24- or 32-bit BI_RGB (or 32-bit
-// bitfields in the usual order), bottom-up or top-down. False on anything else or damage.
+// A BMP file, 24- or 32-bit BI_RGB, bottom-up or top-down. False on anything else or damage.
 bool DecodeBmp(std::span<const std::uint8_t> data, Surface* out);
-// The 24- and 32-bit DIB images of an .ico file (PNG-compressed images are skipped). False when
-// no image could be read.
+// The 32-bit DIB images with alpha of an .ico file (others are skipped). False when no image
+// could be read.
 bool DecodeIco(std::span<const std::uint8_t> data, std::vector<IconImage>* out);
 
 std::vector<std::uint8_t> EncodeBmp24(const Surface& s);

@@ -16,7 +16,6 @@ namespace {
 struct Table {
   std::mutex mutex;
   std::unordered_map<const void*, std::shared_ptr<Object>> objects;
-  std::unordered_map<const void*, std::unique_ptr<DeviceContext>> dcs;
 };
 // Never destroyed: static destructors elsewhere may still delete objects at exit.
 Table& table() {
@@ -61,12 +60,7 @@ bool Unregister(const void* handle) {
   return true;
 }
 
-DeviceContext* LookupDC(HDC hdc) {
-  if (!hdc) return nullptr;
-  std::lock_guard lock(table().mutex);
-  auto it = table().dcs.find(hdc);
-  return it == table().dcs.end() ? nullptr : it->second.get();
-}
+DeviceContext* LookupDC(HDC hdc) { return LookupAs<DeviceContext>(hdc).get(); }
 
 namespace {
 template <class T>
@@ -91,31 +85,21 @@ std::shared_ptr<FontObject> MakeFont(const LOGFONTW& log) {
 }
 
 // A DC over `target`, or a memory DC when it is null.
-HDC AddDC(Surface* target, POINT origin, RECT clip) {
-  try {
-    auto dc = std::make_unique<DeviceContext>();
-    dc->target = target;
-    dc->origin = origin;
-    dc->clip = clip;
-    if (!target) dc->state.bitmap = StockBitmap();
-    dc->state.font = StockFont(SYSTEM_FONT);
-    HDC h = reinterpret_cast<HDC>(dc.get());
-    std::lock_guard lock(table().mutex);
-    table().dcs[h] = std::move(dc);
-    return h;
-  } catch (...) {
-    return nullptr;
-  }
+HDC AddDC(Surface* target, POINT origin, RECT clip) try {
+  auto dc = std::make_shared<DeviceContext>();
+  dc->target = target;
+  dc->origin = origin;
+  dc->clip = clip;
+  if (!target) dc->state.bitmap = StockBitmap();
+  dc->state.font = StockFont(SYSTEM_FONT);
+  return static_cast<HDC>(Register(std::move(dc)));
+} catch (...) {
+  return nullptr;
 }
 
 bool RemoveDC(HDC hdc, bool memory) {
-  std::unique_ptr<DeviceContext> doomed;
-  std::lock_guard lock(table().mutex);
-  auto it = table().dcs.find(hdc);
-  if (it == table().dcs.end() || it->second->memory() != memory) return false;
-  doomed = std::move(it->second);
-  table().dcs.erase(it);
-  return true;
+  const DeviceContext* dc = LookupDC(hdc);
+  return dc && dc->memory() == memory && Unregister(hdc);
 }
 }  // namespace
 
@@ -161,7 +145,7 @@ HDC CreateCompatibleDC(HDC) { return AddDC(nullptr, {}, {}); }
 
 BOOL DeleteDC(HDC hdc) { return RemoveDC(hdc, true) ? TRUE : FALSE; }
 
-HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
+HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) try {
   // A bitmap made for a scaled DC has that DC's device pixels, so what is composed in it and then
   // shown keeps the device resolution.
   const DeviceContext* dc = LookupDC(hdc);
@@ -172,14 +156,12 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
   if (cx == 0 || cy == 0) cx = cy = k = 1;
   const long long dw = 1LL * cx * k, dh = 1LL * cy * k;
   if (dw > kMax || dh > kMax || dw * dh > (1LL << 26)) return nullptr;
-  try {
-    auto b = std::make_shared<BitmapObject>();
-    b->surface.scale = k;
-    b->surface.Resize(static_cast<int>(dw), static_cast<int>(dh));
-    return static_cast<HBITMAP>(Register(std::move(b)));
-  } catch (...) {
-    return nullptr;
-  }
+  auto b = std::make_shared<BitmapObject>();
+  b->surface.scale = k;
+  b->surface.Resize(static_cast<int>(dw), static_cast<int>(dh));
+  return static_cast<HBITMAP>(Register(std::move(b)));
+} catch (...) {
+  return nullptr;
 }
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
@@ -193,8 +175,9 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
 
 BOOL DeleteObject(HGDIOBJ h) {
   auto o = Lookup(h);
-  // Icons are shared per resource, image lists have ImageList_Destroy.
-  if (!o || dynamic_cast<IconObject*>(o.get()) || dynamic_cast<_IMAGELIST*>(o.get())) return FALSE;
+  // Icons are shared per resource, image lists have ImageList_Destroy, DCs DeleteDC.
+  if (!o || dynamic_cast<IconObject*>(o.get()) || dynamic_cast<_IMAGELIST*>(o.get()) || dynamic_cast<DeviceContext*>(o.get()))
+    return FALSE;
   return o->stock || Unregister(h) ? TRUE : FALSE;
 }
 
@@ -217,25 +200,21 @@ int GetObjectW(HANDLE h, int c, LPVOID pv) {
 
 HGDIOBJ GetStockObject(int i) { return StockFont(i).get(); }
 
-HFONT CreateFontIndirectW(const LOGFONTW* lplf) {
+HFONT CreateFontIndirectW(const LOGFONTW* lplf) try {
   if (!lplf) return nullptr;
-  try {
-    LOGFONTW log = *lplf;
-    log.lfFaceName[LF_FACESIZE - 1] = 0;
-    return static_cast<HFONT>(Register(MakeFont(log)));
-  } catch (...) {
-    return nullptr;
-  }
+  LOGFONTW log = *lplf;
+  log.lfFaceName[LF_FACESIZE - 1] = 0;
+  return static_cast<HFONT>(Register(MakeFont(log)));
+} catch (...) {
+  return nullptr;
 }
 
-HBRUSH CreateSolidBrush(COLORREF color) {
-  try {
-    auto b = std::make_shared<BrushObject>();
-    b->color = color & 0xFFFFFF;
-    return static_cast<HBRUSH>(Register(std::move(b)));
-  } catch (...) {
-    return nullptr;
-  }
+HBRUSH CreateSolidBrush(COLORREF color) try {
+  auto b = std::make_shared<BrushObject>();
+  b->color = color & 0xFFFFFF;
+  return static_cast<HBRUSH>(Register(std::move(b)));
+} catch (...) {
+  return nullptr;
 }
 
 DWORD GetSysColor(int nIndex) {

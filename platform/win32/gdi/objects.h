@@ -66,10 +66,10 @@ struct DcState {
   std::shared_ptr<BitmapObject> bitmap;  // memory DCs only
   std::shared_ptr<FontObject> font;
   COLORREF textColor = RGB(0, 0, 0);
-  int bkMode = OPAQUE;
 };
 
-struct DeviceContext {
+// DCs live in the handle table too.
+struct DeviceContext final : Object {
   Surface* target = nullptr;  // window DCs; null for a memory DC
   POINT origin;               // window DCs: surface position of device (0, 0), logical units
   RECT clip;                  // window DCs: surface coordinates, logical units
@@ -108,6 +108,10 @@ inline bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.t
 inline RECT Clip(const DeviceContext& dc, const RECT& surfaceRect) { return Intersect(surfaceRect, dc.writable()); }
 // Mixes `color` into pixel (x, y) by alpha 0..255; the caller has clipped.
 void Blend(Surface& s, int x, int y, std::uint32_t color, unsigned alpha);
+// Draws a width x height image of 0xAARRGGBB pixels (straight alpha, rows `stride` apart) at
+// logical (x, y), scaled by nearest pixel to cx x cy logical units, blending by its alpha.
+void DrawArgb(DeviceContext& dc, int x, int y, int cx, int cy, const std::uint32_t* pixels, int stride, int width,
+              int height);
 
 }  // namespace bp::gdi
 
@@ -115,5 +119,5 @@ void Blend(Surface& s, int x, int y, std::uint32_t color, unsigned alpha);
 struct _IMAGELIST final : bp::gdi::Object {
   int cx = 0, cy = 0;
   int count = 0;
-  bp::gdi::Surface cells;  // count * cx wide, cy high
+  bp::gdi::Surface cells;  // count * cx wide, cy high, 0xAARRGGBB: alpha 255 or 0 (transparent)
 };

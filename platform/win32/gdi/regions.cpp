@@ -78,32 +78,28 @@ int Complexity(const std::vector<Band>& bands) {
 
 using namespace bp::gdi;
 
-HRGN CreateRectRgn(int x1, int y1, int x2, int y2) {
-  try {
-    auto r = std::make_shared<RegionObject>();
-    r->bands = FromRect(x1, y1, x2, y2);
-    return static_cast<HRGN>(Register(std::move(r)));
-  } catch (...) {
-    return nullptr;
-  }
+HRGN CreateRectRgn(int x1, int y1, int x2, int y2) try {
+  auto r = std::make_shared<RegionObject>();
+  r->bands = FromRect(x1, y1, x2, y2);
+  return static_cast<HRGN>(Register(std::move(r)));
+} catch (...) {
+  return nullptr;
 }
 
-int CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode) {
+int CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode) try {
   auto dst = LookupAs<RegionObject>(hrgnDst);
   auto a = LookupAs<RegionObject>(hrgnSrc1);
   if (!dst || !a || (iMode != RGN_DIFF && iMode != RGN_COPY)) return ERROR;
-  try {
-    if (iMode == RGN_COPY) {
-      dst->bands = a->bands;
-    } else {
-      auto b = LookupAs<RegionObject>(hrgnSrc2);
-      if (!b) return ERROR;
-      dst->bands = Difference(a->bands, b->bands);
-    }
-  } catch (...) {
-    return ERROR;
+  if (iMode == RGN_COPY) {
+    dst->bands = a->bands;
+  } else {
+    auto b = LookupAs<RegionObject>(hrgnSrc2);
+    if (!b) return ERROR;
+    dst->bands = Difference(a->bands, b->bands);
   }
   return Complexity(dst->bands);
+} catch (...) {
+  return ERROR;
 }
 
 BOOL PtInRegion(HRGN hrgn, int x, int y) {

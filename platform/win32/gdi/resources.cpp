@@ -40,28 +40,24 @@ using namespace bp::gdi;
 int Id(LPCWSTR name) { return name && IS_INTRESOURCE(name) ? static_cast<int>(reinterpret_cast<ULONG_PTR>(name)) : -1; }
 }  // namespace
 
-HBITMAP LoadBitmapW(HINSTANCE, LPCWSTR lpBitmapName) {
-  try {
-    auto b = std::make_shared<BitmapObject>();
-    if (!DecodeBmp(bp::res::Find(RT_BITMAP, Id(lpBitmapName)), &b->surface)) return nullptr;
-    return static_cast<HBITMAP>(Register(std::move(b)));
-  } catch (...) {
-    return nullptr;
-  }
+HBITMAP LoadBitmapW(HINSTANCE, LPCWSTR lpBitmapName) try {
+  auto b = std::make_shared<BitmapObject>();
+  if (!DecodeBmp(bp::res::Find(RT_BITMAP, Id(lpBitmapName)), &b->surface)) return nullptr;
+  return static_cast<HBITMAP>(Register(std::move(b)));
+} catch (...) {
+  return nullptr;
 }
 
 // Shared icons: one handle per resource, as Win32 gives; DeleteObject leaves them alone.
-HICON LoadIconW(HINSTANCE, LPCWSTR lpIconName) {
+HICON LoadIconW(HINSTANCE, LPCWSTR lpIconName) try {
   static std::mutex* mutex = new std::mutex;
   static auto* cache = new std::map<int, HICON>;
   const int id = Id(lpIconName);
-  try {
-    std::lock_guard lock(*mutex);
-    if (auto it = cache->find(id); it != cache->end()) return it->second;
-    auto icon = std::make_shared<IconObject>();
-    if (!DecodeIco(bp::res::Find(RT_GROUP_ICON, id), &icon->images)) return nullptr;
-    return (*cache)[id] = static_cast<HICON>(Register(std::move(icon)));
-  } catch (...) {
-    return nullptr;
-  }
+  std::lock_guard lock(*mutex);
+  if (auto it = cache->find(id); it != cache->end()) return it->second;
+  auto icon = std::make_shared<IconObject>();
+  if (!DecodeIco(bp::res::Find(RT_GROUP_ICON, id), &icon->images)) return nullptr;
+  return (*cache)[id] = static_cast<HICON>(Register(std::move(icon)));
+} catch (...) {
+  return nullptr;
 }

@@ -42,11 +42,6 @@ void DrawRun(DeviceContext& dc, const std::u32string& text, int x, int y, const 
   if (IsEmpty(area)) return;
   const int sx = dc.SurfaceX(x), sy = dc.SurfaceY(y);
   const int width = Width(f, text);
-  auto fill = [&](RECT r, std::uint32_t pixel) {
-    r = Intersect(r, area);
-    for (int yy = r.top; yy < r.bottom; ++yy) std::fill(s->Row(yy) + r.left, s->Row(yy) + r.right, pixel);
-  };
-  if (dc.state.bkMode == OPAQUE) fill(RECT{sx, sy, sx + dc.Device(width), sy + dc.Device(f.Height())}, 0xFFFFFF);
   const std::uint32_t color = ToPixel(dc.state.textColor);
   const int baseline = sy + dc.Device(f.ascent);
   int pen = x;
@@ -62,7 +57,8 @@ void DrawRun(DeviceContext& dc, const std::u32string& text, int x, int y, const 
   }
   if (f.underline) {
     const int top = baseline + dc.Device(f.underlineTop);
-    fill(RECT{sx, top, sx + dc.Device(width), top + dc.Device(f.underlineThickness)}, color);
+    const RECT line = Intersect(RECT{sx, top, sx + dc.Device(width), top + dc.Device(f.underlineThickness)}, area);
+    for (int yy = line.top; yy < line.bottom; ++yy) std::fill(s->Row(yy) + line.left, s->Row(yy) + line.right, color);
   }
 }
 
@@ -96,51 +92,45 @@ BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* lptm) {
   return TRUE;
 }
 
-BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
+BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) try {
   DeviceContext* dc = LookupDC(hdc);
   if (!dc || !psizl || c < 0 || (!lpString && c > 0)) return FALSE;
-  try {
-    const FontFace& f = FaceOf(*dc);
-    psizl->cx = Width(f, CodePoints(lpString, c));
-    psizl->cy = f.Height();
-    return TRUE;
-  } catch (...) {
-    return FALSE;
-  }
+  const FontFace& f = FaceOf(*dc);
+  psizl->cx = Width(f, CodePoints(lpString, c));
+  psizl->cy = f.Height();
+  return TRUE;
+} catch (...) {
+  return FALSE;
 }
 
-BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
+BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) try {
   DeviceContext* dc = LookupDC(hdc);
   if (!dc || c < 0 || (!lpString && c > 0)) return FALSE;
-  try {
-    DrawRun(*dc, CodePoints(lpString, c), x, y, nullptr);
-    return TRUE;
-  } catch (...) {
-    return FALSE;
-  }
+  DrawRun(*dc, CodePoints(lpString, c), x, y, nullptr);
+  return TRUE;
+} catch (...) {
+  return FALSE;
 }
 
-int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) {
+int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) try {
   DeviceContext* dc = LookupDC(hdc);
   if (!dc || !lprc || !lpchText || cchText < 0) return 0;
-  try {
-    const FontFace& f = FaceOf(*dc);
-    const std::u32string line = LayoutLine(f, CodePoints(lpchText, cchText), lprc->right - lprc->left, format);
-    const int w = Width(f, line);
-    const int lh = f.Height();  // the fonts have no external leading
-    if (format & DT_CALCRECT) {
-      lprc->right = lprc->left + w;
-      lprc->bottom = lprc->top + lh;
-      return lh;
-    }
-    const bool vcenter = (format & DT_SINGLELINE) && (format & DT_VCENTER);
-    const int y = vcenter ? (lprc->top + lprc->bottom - lh) / 2 : lprc->top;
-    int x = lprc->left;
-    if (format & DT_CENTER) x = (lprc->left + lprc->right - w) / 2;
-    else if (format & DT_RIGHT) x = lprc->right - w;
-    DrawRun(*dc, line, x, y, lprc);
-    return vcenter ? y + lh - lprc->top : lh;
-  } catch (...) {
-    return 0;
+  const FontFace& f = FaceOf(*dc);
+  const std::u32string line = LayoutLine(f, CodePoints(lpchText, cchText), lprc->right - lprc->left, format);
+  const int w = Width(f, line);
+  const int lh = f.Height();  // the fonts have no external leading
+  if (format & DT_CALCRECT) {
+    lprc->right = lprc->left + w;
+    lprc->bottom = lprc->top + lh;
+    return lh;
   }
+  const bool vcenter = (format & DT_SINGLELINE) && (format & DT_VCENTER);
+  const int y = vcenter ? (lprc->top + lprc->bottom - lh) / 2 : lprc->top;
+  int x = lprc->left;
+  if (format & DT_CENTER) x = (lprc->left + lprc->right - w) / 2;
+  else if (format & DT_RIGHT) x = lprc->right - w;
+  DrawRun(*dc, line, x, y, lprc);
+  return vcenter ? y + lh - lprc->top : lh;
+} catch (...) {
+  return 0;
 }

@@ -1,12 +1,14 @@
-#include "platform/mfc/Dc.h"
+#include "platform/mfc/Gdi.h"
 
+#include "platform/mfc/WinApp.h"
 #include "platform/mfc/Wnd.h"
 
-BOOL CDC::Attach(HDC hDC) {
-  if (!hDC) return FALSE;
-  if (m_hDC != hDC) DeleteDC();
-  m_hDC = hDC;
-  return TRUE;
+BOOL CBitmap::LoadBitmap(UINT nIDResource) {
+  return Attach(::LoadBitmapW(AfxGetResourceHandle(), MAKEINTRESOURCEW(static_cast<int>(nIDResource))));
+}
+
+BOOL CBitmap::CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight) {
+  return Attach(::CreateCompatibleBitmap(pDC ? pDC->m_hDC : nullptr, nWidth, nHeight));
 }
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr) {
@@ -23,10 +25,4 @@ CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) {
 CPaintDC::~CPaintDC() {
   if (m_hWnd) ::EndPaint(m_hWnd, &m_ps);
   Detach();
-}
-
-CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) { Attach(::GetDC(m_hWnd)); }
-
-CClientDC::~CClientDC() {
-  if (m_hDC) ::ReleaseDC(m_hWnd, Detach());
 }
