@@ -112,7 +112,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         auto& tops = TopLevels();
         std::erase(tops, hwnd);
         tops.insert(tops.begin(), hwnd);
-        if (cmd != SW_SHOWNOACTIVATE && !(w->exStyle & WS_EX_NOACTIVATE) && w->queue == self) Activate(w);
+        if (!(w->exStyle & WS_EX_NOACTIVATE) && w->queue == self) Activate(w);
       }
     } else if (!show && wasVisible) {
       w->style &= ~WS_VISIBLE;
@@ -225,21 +225,15 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
   return TRUE;
 }
 
-namespace {
-// Moves a point by the window's client origin: +1 to the screen, -1 from it.
-BOOL MapByClientOrigin(HWND hwnd, LPPOINT point, int sign) {
+BOOL ScreenToClient(HWND hwnd, LPPOINT point) {
   Guard g(Lock());
   Window* w = Find(hwnd);
   if (!w || !point) return FALSE;
   POINT o = ClientOrigin(w);
-  point->x += sign * o.x;
-  point->y += sign * o.y;
+  point->x -= o.x;
+  point->y -= o.y;
   return TRUE;
 }
-}  // namespace
-
-BOOL ScreenToClient(HWND hwnd, LPPOINT point) { return MapByClientOrigin(hwnd, point, -1); }
-BOOL ClientToScreen(HWND hwnd, LPPOINT point) { return MapByClientOrigin(hwnd, point, +1); }
 
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
   return SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : u"")) ? TRUE : FALSE;
