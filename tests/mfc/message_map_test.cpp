@@ -317,8 +317,6 @@ TEST_F(MessageMapTest, DrawItemGoesBackToTheControlsObject) {
   CSelfDrawn child;
   ASSERT_TRUE(child.SubclassWindow(MakeWindow(parent, 5)));
   DRAWITEMSTRUCT dis{};
-  dis.CtlType = ODT_BUTTON;
-  dis.CtlID = 5;
   dis.hwndItem = child;
   dis.itemState = ODS_SELECTED;
   EXPECT_EQ(::SendMessageW(parent, WM_DRAWITEM, 5, reinterpret_cast<LPARAM>(&dis)), TRUE);

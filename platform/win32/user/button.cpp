@@ -19,6 +19,11 @@ bool Inside(HWND h, LPARAM l) {
   return PtInRect(&r, p) != FALSE;
 }
 
+void NotifyClicked(HWND h) {
+  if (HWND parent = GetAncestor(h, GA_PARENT))
+    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), BN_CLICKED), reinterpret_cast<LPARAM>(h));
+}
+
 void SetPushed(HWND h, ButtonData* d, bool pushed) {
   if (d->pushed == pushed) return;
   d->pushed = pushed;
@@ -34,14 +39,11 @@ void Paint(HWND h, ButtonData* d) {
   HWND parent = GetAncestor(h, GA_PARENT);
   if ((style & BS_TYPEMASK) == BS_OWNERDRAW && parent) {
     DRAWITEMSTRUCT dis{};
-    dis.CtlType = ODT_BUTTON;
-    dis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
-    dis.itemAction = ODA_DRAWENTIRE;
     dis.itemState = (d->pushed ? ODS_SELECTED : 0) | ((style & WS_DISABLED) ? ODS_DISABLED : 0);
     dis.hwndItem = h;
     dis.hDC = dc;
     GetClientRect(h, &dis.rcItem);
-    SendMessageW(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+    SendMessageW(parent, WM_DRAWITEM, static_cast<WPARAM>(GetDlgCtrlID(h)), reinterpret_cast<LPARAM>(&dis));
   }
   EndPaint(h, &ps);
 }
@@ -72,7 +74,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       d->mouseDown = false;
       SetPushed(h, d, false);
       ReleaseCapture();
-      if (click) NotifyParent(h, BN_CLICKED);
+      if (click) NotifyClicked(h);
       return 0;
     }
     case WM_CAPTURECHANGED:
@@ -91,7 +93,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (w == VK_SPACE && d->keyDown) {
         d->keyDown = false;
         SetPushed(h, d, false);
-        NotifyParent(h, BN_CLICKED);
+        NotifyClicked(h);
       }
       return 0;
     case WM_KILLFOCUS:
@@ -101,7 +103,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       }
       return 0;
     case BM_CLICK:
-      if (!(StyleOf(h) & WS_DISABLED)) NotifyParent(h, BN_CLICKED);
+      if (!(StyleOf(h) & WS_DISABLED)) NotifyClicked(h);
       return 0;
     case WM_PAINT: Paint(h, d); return 0;
     case WM_ERASEBKGND: return 1;  // the face covers it all

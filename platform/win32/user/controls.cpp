@@ -28,13 +28,6 @@ void RegisterBuiltinClasses() {
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
 
-void NotifyParent(HWND control, WORD code) {
-  HWND parent = GetAncestor(control, GA_PARENT);
-  if (!parent) return;
-  int id = GetDlgCtrlID(control);
-  SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
-}
-
 bool HandleTextControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l, HFONT& font, LRESULT& result) {
   switch (msg) {
     case WM_SETFONT:

@@ -23,8 +23,6 @@ T* ControlState(HWND hwnd) {
 }
 
 DWORD StyleOf(HWND hwnd);
-// Sends WM_COMMAND with `code` from a child control to its parent.
-void NotifyParent(HWND control, WORD code);
 // Font and enabled-state messages that a plain control answers alike, repainting itself where
 // the look changes. True when `msg` was one of them; its answer is in `result`.
 bool HandleTextControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l, HFONT& font, LRESULT& result);

@@ -164,7 +164,6 @@ LRESULT DefDlgProcW(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (last) SetFocus(last);
       return 0;
     }
-    case WM_KILLFOCUS: return 0;
     case WM_NCDESTROY:
       if (d->ownsFont) DeleteObject(d->font);
       d->font = nullptr;

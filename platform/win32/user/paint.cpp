@@ -154,7 +154,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   return TRUE;
 }
 
-HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   if (!ps) return nullptr;
   bool erase;
   {

@@ -45,18 +45,13 @@ struct PAINTSTRUCT {
   BOOL fErase = FALSE;
   RECT rcPaint;
 };
-using LPPAINTSTRUCT = PAINTSTRUCT*;
 
-// Owner-drawn controls
-constexpr UINT ODT_BUTTON = 4;
-constexpr UINT ODA_DRAWENTIRE = 0x1;
+// Owner-drawn buttons: WM_DRAWITEM's wParam is the button's id, its lParam this record, and the
+// whole face is drawn each time.
 constexpr UINT ODS_SELECTED = 0x0001;
 constexpr UINT ODS_GRAYED = 0x0002;
 constexpr UINT ODS_DISABLED = 0x0004;
 struct DRAWITEMSTRUCT {
-  UINT CtlType;
-  UINT CtlID;
-  UINT itemAction;
   UINT itemState;
   HWND hwndItem;
   HDC hDC;
@@ -170,7 +165,7 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
 int GetWindowRgn(HWND hwnd, HRGN region);
 
 // --- painting ---
-HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps);
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 HDC GetDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
