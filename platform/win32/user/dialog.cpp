@@ -152,8 +152,10 @@ HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, D
 LRESULT DefDlgProcW(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
   DialogData* d = Data(dlg);
   if (!d) return 0;
-  if (d->proc)
+  if (d->proc) {
     if (INT_PTR r = d->proc(dlg, msg, wParam, lParam)) return ReturnsDirectly(msg) ? r : 0;
+    if (!(d = Data(dlg))) return 0;  // the procedure destroyed the dialog
+  }
   switch (msg) {
     case WM_CLOSE: Command(dlg, IDCANCEL, GetDlgItem(dlg, IDCANCEL)); return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(d->font);

@@ -76,7 +76,6 @@ void WaitForWork(Guard& g, ThreadQueue* q, std::uint64_t deadline) {
 
 }  // namespace
 
-
 // The message retrieval of GetMessageW and PeekMessageW. The program reads its whole queue, so
 // there is no window or message filter: the next message is always the one at the front.
 bool Retrieve(MSG* out, UINT flags, bool wait) {
