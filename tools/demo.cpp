@@ -1,6 +1,7 @@
 // bugpost-demo: a shaped window with a button and a progress bar, to see the platform layer on a
-// real display. A worker thread moves the progress bar with SendMessageW as fast as the window
-// takes it, as an upload's progress reports do, so the window must stay responsive while busy.
+// real display. A worker thread moves the bar with SendMessageW as fast as the window takes it, as
+// an upload's progress reports do, so the window must stay responsive while busy. The button and
+// the bar are drawn here, as the program's skinned controls draw themselves.
 // Clicking the button prints "clicked" and ends the program with status 0. Without a click it
 // gives up after 60 s with status 3.
 #include <atomic>
@@ -13,24 +14,53 @@ namespace {
 
 constexpr int kButtonId = 1;
 constexpr UINT_PTR kGiveUpTimer = 2;
+constexpr UINT kSetPos = WM_APP + 1;
 HWND g_progress = nullptr;
 std::atomic<bool> g_stop{false};
 
 DWORD WINAPI Feeder(LPVOID) {
   for (unsigned i = 0; !g_stop; ++i) {
     if (!IsWindow(g_progress)) break;
-    SendMessageW(g_progress, PBM_SETPOS, (i / 20) % 101, 0);
+    SendMessageW(g_progress, kSetPos, (i / 20) % 101, 0);
   }
   return 0;
+}
+
+void Fill(HDC dc, RECT r, COLORREF c) {
+  HBRUSH b = CreateSolidBrush(c);
+  FillRect(dc, &r, b);
+  DeleteObject(b);
+}
+
+// The bar: a position from 0 to 100, filled from the left in green.
+LRESULT CALLBACK BarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  static int pos = 0;  // one bar
+  switch (msg) {
+    case kSetPos:
+      if (static_cast<int>(w) != pos) InvalidateRect(h, nullptr, FALSE);
+      pos = static_cast<int>(w);
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      RECT r;
+      GetClientRect(h, &r);
+      Fill(dc, r, RGB(230, 230, 230));
+      Fill(dc, RECT{0, 0, r.right * pos / 100, r.bottom}, RGB(6, 176, 37));
+      EndPaint(h, &ps);
+      return 0;
+    }
+    default: return DefWindowProcW(h, msg, w, l);
+  }
 }
 
 LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case WM_CREATE:
-      CreateWindowExW(0, u"Button", u"Click me", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 20, 100, 120,
-                      30, h, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)), nullptr, nullptr);
-      g_progress = CreateWindowExW(0, PROGRESS_CLASSW, u"", WS_CHILD | WS_VISIBLE, 20, 60, 280, 16, h, nullptr,
-                                   nullptr, nullptr);
+      CreateWindowExW(0, u"Button", u"Click me", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 20, 100, 120, 30,
+                      h, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)), nullptr, nullptr);
+      g_progress =
+          CreateWindowExW(0, u"DemoBar", u"", WS_CHILD | WS_VISIBLE, 20, 60, 280, 16, h, nullptr, nullptr, nullptr);
       CloseHandle(CreateThread(nullptr, 0, Feeder, nullptr, 0, nullptr));
       SetTimer(h, kGiveUpTimer, 60000, nullptr);
       return 0;
@@ -63,6 +93,14 @@ LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       DrawTextW(dc, u"bugpost demo", -1, &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
       return 1;
     }
+    case WM_DRAWITEM: {
+      auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(l);
+      Fill(di->hDC, di->rcItem, (di->itemState & ODS_SELECTED) ? RGB(204, 228, 247) : RGB(225, 225, 225));
+      SetBkMode(di->hDC, TRANSPARENT);
+      SetTextColor(di->hDC, RGB(0, 0, 0));
+      DrawTextW(di->hDC, u"Click me", -1, &di->rcItem, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      return TRUE;
+    }
     case WM_COMMAND:
       if (LOWORD(w) == kButtonId && HIWORD(w) == BN_CLICKED) {
         std::printf("clicked\n");
@@ -86,7 +124,10 @@ int main() {
   wc.lpfnWndProc = FrameProc;
   wc.lpszClassName = u"BugpostDemo";
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  if (!RegisterClassExW(&wc)) return 1;
+  WNDCLASSEXW bar = wc;
+  bar.lpfnWndProc = BarProc;
+  bar.lpszClassName = u"DemoBar";
+  if (!RegisterClassExW(&wc) || !RegisterClassExW(&bar)) return 1;
   HWND frame = CreateWindowExW(WS_EX_APPWINDOW, u"BugpostDemo", u"bugpost demo", WS_POPUP | WS_VISIBLE, 100, 100, 320,
                                150, nullptr, nullptr, nullptr, nullptr);
   if (!frame) return 1;

@@ -39,7 +39,7 @@ void Register() {
 
 void BM_PostAndDispatch(benchmark::State& state) {
   Register();
-  HWND h = CreateWindowExW(0, u"BenchWnd", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  HWND h = CreateWindowExW(0, u"BenchWnd", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   MSG m;
   for (auto _ : state) {
     PostMessageW(h, WM_USER, 1, 0);
@@ -55,7 +55,7 @@ void BM_SendToAnotherThread(benchmark::State& state) {
   std::atomic<HWND> target{nullptr};
   std::atomic<bool> stop{false};
   std::thread ui([&] {
-    target = CreateWindowExW(0, u"BenchWnd", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    target = CreateWindowExW(0, u"BenchWnd", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     MSG m;
     while (!stop) {
       if (GetMessageW(&m, nullptr, 0, 0) <= 0) break;

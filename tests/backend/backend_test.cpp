@@ -55,24 +55,6 @@ TEST(BackendChoice, HeadlessWithoutADisplayOrWhenForced) {
         << (c.backend ? c.backend : "-") << " " << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-");
 }
 
-// A program with message-only windows (the windowless sender) never opens a display.
-int MessageOnlyChoosesNothing() {
-  bp::backend::InstallDefault();
-  setenv("BUGPOST_BACKEND", "sdl", 1);
-  setenv("DISPLAY", ":9999", 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  HWND h = CreateWindowExW(0, u"Static", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-  SetTimer(h, 1, 20, nullptr);
-  MSG m;
-  while (GetMessageW(&m, nullptr, 0, 0) && m.message != WM_TIMER) DispatchMessageW(&m);
-  std::_Exit(bp::user::ExistingBackend() ? 21 : 20);
-}
-
-TEST(BackendChoice, MessageOnlyWindowsRunOnTheMachineClockWithoutABackend) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(MessageOnlyChoosesNothing(), ::testing::ExitedWithCode(20), "^$");
-}
-
 LRESULT CALLBACK Solid(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_ERASEBKGND) {
     RECT r;
@@ -143,14 +125,20 @@ TEST(Headless, ClockMovesOnlyWhenAdvanced) {
   SetTimer(h, 1, 250, nullptr);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_TRUE(bp::headless::WaitIdle());
-  MSG m;
+  // Reads the whole queue: whether a timer message was in it.
+  auto timerDue = [] {
+    MSG m;
+    bool timer = false;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) timer = timer || m.message == WM_TIMER;
+    return timer;
+  };
   EXPECT_EQ(bp::headless::Now(), t0);
-  EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) << "the machine's clock does not count";
+  EXPECT_FALSE(timerDue()) << "the machine's clock does not count";
   bp::headless::AdvanceClock(249);
-  EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+  EXPECT_FALSE(timerDue());
   bp::headless::AdvanceClock(1);
   EXPECT_EQ(bp::headless::Now(), t0 + 250);
-  EXPECT_TRUE(PeekMessageW(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) << "the timer runs on the virtual clock";
+  EXPECT_TRUE(timerDue()) << "the timer runs on the virtual clock";
   DestroyWindow(h);
 }
 

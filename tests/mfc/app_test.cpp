@@ -63,9 +63,15 @@ END_MESSAGE_MAP()
 
 CTestApp theApp;
 
+// A message waiting in this thread's queue, for a hidden window of the test's own.
+void PostPing() {
+  static HWND window = ::CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ::PostMessageW(window, WM_TEST_PING, 0, 0);
+}
+
 bool ThreadMessageWaiting() {
   MSG msg;
-  return ::PeekMessageW(&msg, nullptr, WM_TEST_PING, WM_TEST_PING, PM_REMOVE) != 0;
+  return ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message == WM_TEST_PING;
 }
 
 TEST(WinApp, TheGlobalObjectIsTheApplication) {
@@ -77,14 +83,14 @@ TEST(WinApp, TheGlobalObjectIsTheApplication) {
 
 TEST(WinApp, FalseFromInitInstanceEndsWithoutALoop) {
   theApp.mode = Mode::kFalse;
-  ::PostThreadMessageW(::GetCurrentThreadId(), WM_TEST_PING, 0, 0);
+  PostPing();
   EXPECT_EQ(AfxWinMain(), 0);
   EXPECT_TRUE(ThreadMessageWaiting());  // nobody took messages from the queue
 }
 
 TEST(WinApp, NonzeroWithoutAMainWindowRunsTheLoopWhichQuitsByItself) {
   theApp.mode = Mode::kMinusOne;
-  ::PostThreadMessageW(::GetCurrentThreadId(), WM_TEST_PING, 0, 0);
+  PostPing();
   EXPECT_EQ(AfxWinMain(), 0);
   EXPECT_FALSE(ThreadMessageWaiting());  // the loop ran and took it
 }

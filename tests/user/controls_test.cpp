@@ -60,9 +60,6 @@ TEST_F(ControlsTest, ProgressInvalidatesItselfOnlyWhenThePositionChanges) {
   SendMessageW(p, PBM_SETPOS, 50, 0);
   ASSERT_TRUE(hl::WaitIdle());
   EXPECT_GT(hl::PresentCount(top), shown);
-  // The plain bar: filled up to half of its inner width.
-  EXPECT_EQ(hl::Pixel(top, 11 + 49, 15), RGB(6, 176, 37));
-  EXPECT_EQ(hl::Pixel(top, 11 + 51, 15), RGB(230, 230, 230));
 }
 
 TEST_F(ControlsTest, TooltipShowsAfterItsDelayNearThePointerAndPops) {

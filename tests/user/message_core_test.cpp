@@ -28,8 +28,8 @@ ATOM RegisterOnce(const char16_t* name, WNDPROC proc) {
   return a;
 }
 
-HWND MessageWindow(const char16_t* cls) {
-  return CreateWindowExW(0, cls, u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+HWND HiddenWindow(const char16_t* cls) {
+  return CreateWindowExW(0, cls, u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
 }
 
 TEST(MessageCore, CreationMessagesLongsAndSubclassing) {
@@ -102,32 +102,28 @@ TEST(MessageCore, DestroyOrderParentsFirstThenChildrenNcDestroyLast) {
   EXPECT_FALSE(IsWindow(child));
 }
 
-TEST(MessageCore, PostedOrderPeekRangeAndQuit) {
+TEST(MessageCore, PostedOrderRefusedFiltersAndQuit) {
   RegisterOnce(u"CoreLog", LoggingProc);
-  HWND a = MessageWindow(u"CoreLog");
-  HWND b = MessageWindow(u"CoreLog");
+  HWND a = HiddenWindow(u"CoreLog");
+  HWND b = HiddenWindow(u"CoreLog");
   ASSERT_TRUE(a && b);
   EXPECT_FALSE(IsWindowVisible(a));
   EXPECT_EQ(GetParent(a), nullptr);
   PostMessageW(a, WM_USER + 1, 1, 0);
   PostMessageW(b, WM_USER + 2, 2, 0);
   PostMessageW(a, WM_USER + 3, 3, 0);
-  PostThreadMessageW(GetCurrentThreadId(), WM_APP, 4, 0);
   PostQuitMessage(9);
   MSG m;
   ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE));
   EXPECT_EQ(m.message, WM_USER + 1u) << "no-remove leaves it first";
   EXPECT_FALSE(PeekMessageW(&m, b, 0, 0, PM_REMOVE)) << "no window filter";
   EXPECT_EQ(GetMessageW(&m, b, 0, 0), -1);
-  ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_USER + 3, WM_USER + 3, PM_REMOVE));
-  EXPECT_EQ(m.wParam, 3u) << "range filter";
-  ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
-  EXPECT_EQ(m.message, WM_USER + 1u);
-  ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
-  EXPECT_EQ(m.message, WM_USER + 2u);
-  ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
-  EXPECT_EQ(m.message, WM_APP);
-  EXPECT_EQ(m.hwnd, nullptr);
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_USER + 3, WM_USER + 3, PM_REMOVE)) << "no message filter";
+  EXPECT_EQ(GetMessageW(&m, nullptr, WM_USER, WM_USER + 3), -1);
+  for (UINT want : {WM_USER + 1, WM_USER + 2, WM_USER + 3}) {
+    ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, want);
+  }
   EXPECT_FALSE(GetMessageW(&m, nullptr, 0, 0)) << "quit comes after the posted messages";
   EXPECT_EQ(m.message, WM_QUIT);
   EXPECT_EQ(m.wParam, 9u);
@@ -182,7 +178,7 @@ TEST(MessageCore, SendFromWorkerBlocksUntilHandledAndNeverDeadlocksWithPosts) {
   wc.lpfnWndProc = UiThread::Proc;
   wc.lpszClassName = u"CoreUi";
   RegisterClassExW(&wc);
-  HWND ui = MessageWindow(u"CoreUi");
+  HWND ui = HiddenWindow(u"CoreUi");
   ASSERT_TRUE(ui);
   UiThread::handled = 0;
   WorkerArgs args{ui, 500};
@@ -232,7 +228,7 @@ LRESULT PingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 DWORD PingThread(LPVOID p) {
   int me = static_cast<int>(reinterpret_cast<intptr_t>(p));
-  g_pp[me].mine = MessageWindow(u"CorePing");
+  g_pp[me].mine = HiddenWindow(u"CorePing");
   g_pp[1 - me].other = g_pp[me].mine;
   g_pp[me].ready = true;
   while (!g_pp[1 - me].ready) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -266,7 +262,7 @@ TEST(MessageCore, MutualSendsDoNotDeadlock) {
 }
 
 DWORD MakeWindowAndLeave(LPVOID p) {
-  *static_cast<HWND*>(p) = MessageWindow(u"CoreLog");
+  *static_cast<HWND*>(p) = HiddenWindow(u"CoreLog");
   return 0;
 }
 
@@ -292,7 +288,7 @@ TEST(MessageCore, ASendPendingOnADestroyedWindowReturnsZero) {
   };
   wc.lpszClassName = u"CorePending";
   RegisterClassExW(&wc);
-  HWND h = MessageWindow(u"CorePending");
+  HWND h = HiddenWindow(u"CorePending");
   static std::atomic<LRESULT> result{-1};
   HANDLE t = CreateThread(
       nullptr, 0, [](LPVOID p) -> DWORD {
@@ -310,7 +306,7 @@ TEST(MessageCore, ASendPendingOnADestroyedWindowReturnsZero) {
 
 TEST(MessageCore, DestroyFromAnotherThreadIsRefused) {
   RegisterOnce(u"CoreLog", LoggingProc);
-  HWND h = MessageWindow(u"CoreLog");
+  HWND h = HiddenWindow(u"CoreLog");
   static std::atomic<BOOL> result{TRUE};
   HANDLE t = CreateThread(
       nullptr, 0, [](LPVOID p) -> DWORD {

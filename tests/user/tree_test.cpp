@@ -40,8 +40,6 @@ TEST_F(TreeTest, RectanglesOfNestedWindowsAndTheirNotifications) {
   ScreenToClient(leaf, &p);
   EXPECT_EQ(p.x, 5);
   EXPECT_EQ(p.y, 4);
-  ClientToScreen(mid, &p);
-  EXPECT_EQ(p.x, 115);
 
   // Resizing without moving (as the skinned frame does): WM_SIZE only, position kept.
   log.clear();

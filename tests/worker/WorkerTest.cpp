@@ -1,5 +1,5 @@
 // The upload worker end to end on its own thread, against scripted loopback peers, with a
-// message-only window on the test thread standing in for the report dialog: the result and the
+// hidden window on the test thread standing in for the report dialog: the result and the
 // progress reach it as messages, as they reach the dialog.
 #include <gtest/gtest.h>
 
@@ -161,7 +161,7 @@ class WorkerTest : public ::testing::Test {
     wc.lpfnWndProc = TestWndProc;
     wc.lpszClassName = u"BugpostWorkerTest";
     RegisterClassExW(&wc);  // a second registration fails harmlessly
-    window_ = CreateWindowExW(0, u"BugpostWorkerTest", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    window_ = CreateWindowExW(0, u"BugpostWorkerTest", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window_, nullptr);
     dir_ = Scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
     dump_ = std::string("MDMP\0\x01\x02\xff", 8) + std::string(300000, 'd');

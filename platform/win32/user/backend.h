@@ -65,9 +65,8 @@ void SetBackend(std::shared_ptr<Backend> backend);
 // display. Without a factory that window gets a screenless backend on the machine's clock.
 using BackendFactory = std::shared_ptr<Backend> (*)();
 void SetBackendFactory(BackendFactory factory);
-// The active backend, chosen on first use. Windows that show nothing (message-only windows, as
-// the windowless sender uses) never make the choice: until then ExistingBackend is null and the
-// clock is the machine's monotonic one.
+// The active backend, chosen on first use (the first top-level window makes the choice): until
+// then ExistingBackend is null and the clock is the machine's monotonic one.
 std::shared_ptr<Backend> GetBackend();
 std::shared_ptr<Backend> ExistingBackend();
 // True when the active backend (chosen now if need be) has no screen to show windows on.

@@ -1,4 +1,4 @@
-// The "Button" class, push buttons (plain, default and owner-drawn): press with the pointer
+// The "Button" class, push buttons (default and owner-drawn): press with the pointer
 // (captured; released over the button it clicks), or with the space bar.
 #include "platform/win32/user/controls.h"
 
@@ -10,7 +10,6 @@ struct ButtonData : ControlData {
   bool pushed = false;     // drawn pressed
   bool mouseDown = false;  // left button went down on it and the capture is ours
   bool keyDown = false;    // space bar held on it
-  bool focused = false;
 };
 
 bool Inside(HWND h, LPARAM l) {
@@ -20,41 +19,31 @@ bool Inside(HWND h, LPARAM l) {
   return PtInRect(&r, p) != FALSE;
 }
 
+void NotifyClicked(HWND h) {
+  if (HWND parent = GetAncestor(h, GA_PARENT))
+    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), BN_CLICKED), reinterpret_cast<LPARAM>(h));
+}
+
 void SetPushed(HWND h, ButtonData* d, bool pushed) {
   if (d->pushed == pushed) return;
   d->pushed = pushed;
   InvalidateRect(h, nullptr, FALSE);
 }
 
+// The program's buttons are owner-drawn: the parent draws the face. A plain button has no face
+// of its own here.
 void Paint(HWND h, ButtonData* d) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(h, &ps);
   DWORD style = StyleOf(h);
-  RECT rc;
-  GetClientRect(h, &rc);
-  if ((style & BS_TYPEMASK) == BS_OWNERDRAW) {
+  HWND parent = GetAncestor(h, GA_PARENT);
+  if ((style & BS_TYPEMASK) == BS_OWNERDRAW && parent) {
     DRAWITEMSTRUCT dis{};
-    dis.CtlType = ODT_BUTTON;
-    dis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
-    dis.itemAction = ODA_DRAWENTIRE;
-    dis.itemState = (d->pushed ? ODS_SELECTED : 0) | (d->focused ? ODS_FOCUS : 0) |
-                    ((style & WS_DISABLED) ? ODS_DISABLED : 0);
+    dis.itemState = (d->pushed ? ODS_SELECTED : 0) | ((style & WS_DISABLED) ? ODS_DISABLED : 0);
     dis.hwndItem = h;
     dis.hDC = dc;
-    dis.rcItem = rc;
-    if (HWND parent = GetAncestor(h, GA_PARENT))
-      SendMessageW(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
-  } else {
-    FillColor(dc, rc, d->pushed ? kButtonPressedColor : kButtonColor);
-    bool def = (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
-    FrameColor(dc, rc, def || d->focused ? kDefaultEdgeColor : kEdgeColor);
-    WCHAR text[256];
-    int n = GetWindowTextW(h, text, 256);
-    HGDIOBJ oldFont = SelectObject(dc, ControlFont(d->font));
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, (style & WS_DISABLED) ? kGrayTextColor : kTextColor);
-    DrawTextW(dc, text, n, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    SelectObject(dc, oldFont);
+    GetClientRect(h, &dis.rcItem);
+    SendMessageW(parent, WM_DRAWITEM, static_cast<WPARAM>(GetDlgCtrlID(h)), reinterpret_cast<LPARAM>(&dis));
   }
   EndPaint(h, &ps);
 }
@@ -85,7 +74,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       d->mouseDown = false;
       SetPushed(h, d, false);
       ReleaseCapture();
-      if (click) NotifyParent(h, BN_CLICKED);
+      if (click) NotifyClicked(h);
       return 0;
     }
     case WM_CAPTURECHANGED:
@@ -104,23 +93,17 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (w == VK_SPACE && d->keyDown) {
         d->keyDown = false;
         SetPushed(h, d, false);
-        NotifyParent(h, BN_CLICKED);
+        NotifyClicked(h);
       }
       return 0;
-    case WM_SETFOCUS:
-      d->focused = true;
-      InvalidateRect(h, nullptr, FALSE);
-      return 0;
     case WM_KILLFOCUS:
-      d->focused = false;
       if (d->keyDown) {
         d->keyDown = false;
         SetPushed(h, d, false);
       }
-      InvalidateRect(h, nullptr, FALSE);
       return 0;
     case BM_CLICK:
-      if (!(StyleOf(h) & WS_DISABLED)) NotifyParent(h, BN_CLICKED);
+      if (!(StyleOf(h) & WS_DISABLED)) NotifyClicked(h);
       return 0;
     case WM_PAINT: Paint(h, d); return 0;
     case WM_ERASEBKGND: return 1;  // the face covers it all

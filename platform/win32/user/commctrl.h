@@ -29,16 +29,12 @@ constexpr DWORD TTS_ALWAYSTIP = 0x01;
 constexpr DWORD TTS_NOPREFIX = 0x02;
 constexpr UINT TTF_IDISHWND = 0x0001;
 #define LPSTR_TEXTCALLBACKW (reinterpret_cast<LPWSTR>(static_cast<LONG_PTR>(-1)))
+// The fields the tools here are described by.
 struct TOOLINFOW {
-  UINT cbSize = sizeof(TOOLINFOW);
   UINT uFlags = 0;
   HWND hwnd = nullptr;
   UINT_PTR uId = 0;
-  RECT rect;
-  HINSTANCE hinst = nullptr;
   LPWSTR lpszText = nullptr;
-  LPARAM lParam = 0;
-  void* lpReserved = nullptr;
 };
 constexpr UINT TTM_SETDELAYTIME = WM_USER + 3;
 constexpr UINT TTM_RELAYEVENT = WM_USER + 7;

@@ -28,28 +28,6 @@ void RegisterBuiltinClasses() {
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
 
-void NotifyParent(HWND control, WORD code) {
-  HWND parent = GetAncestor(control, GA_PARENT);
-  if (!parent) return;
-  int id = GetDlgCtrlID(control);
-  SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
-}
-
-HFONT ControlFont(HFONT own) { return own ? own : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
-
-void FillColor(HDC dc, const RECT& r, COLORREF c) {
-  HBRUSH b = CreateSolidBrush(c);
-  FillRect(dc, &r, b);
-  DeleteObject(b);
-}
-
-void FrameColor(HDC dc, const RECT& r, COLORREF c) {
-  FillColor(dc, RECT{r.left, r.top, r.right, r.top + 1}, c);
-  FillColor(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, c);
-  FillColor(dc, RECT{r.left, r.top, r.left + 1, r.bottom}, c);
-  FillColor(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, c);
-}
-
 bool HandleTextControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l, HFONT& font, LRESULT& result) {
   switch (msg) {
     case WM_SETFONT:

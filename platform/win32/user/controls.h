@@ -23,23 +23,8 @@ T* ControlState(HWND hwnd) {
 }
 
 DWORD StyleOf(HWND hwnd);
-// Sends WM_COMMAND with `code` from a child control to its parent.
-void NotifyParent(HWND control, WORD code);
 // Font and enabled-state messages that a plain control answers alike, repainting itself where
 // the look changes. True when `msg` was one of them; its answer is in `result`.
 bool HandleTextControlMessage(HWND h, UINT msg, WPARAM w, LPARAM l, HFONT& font, LRESULT& result);
-// The font a control draws with: its own (WM_SETFONT), else the default GUI font.
-HFONT ControlFont(HFONT own);
-
-// Colours of the plain controls.
-constexpr COLORREF kButtonColor = RGB(225, 225, 225);
-constexpr COLORREF kButtonPressedColor = RGB(204, 228, 247);
-constexpr COLORREF kEdgeColor = RGB(173, 173, 173);
-constexpr COLORREF kDefaultEdgeColor = RGB(0, 120, 215);
-constexpr COLORREF kTextColor = RGB(0, 0, 0);
-constexpr COLORREF kGrayTextColor = RGB(109, 109, 109);
-
-void FillColor(HDC dc, const RECT& r, COLORREF c);
-void FrameColor(HDC dc, const RECT& r, COLORREF c);
 
 }  // namespace bp::user

@@ -6,12 +6,23 @@
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/resources.h"
 #include "platform/win32/kernel/error.h"
+#include "platform/win32/user/controls.h"
 #include "platform/win32/user/dialog_template.h"
-#include "platform/win32/user/state.h"
 
 using namespace bp::user;
 
 namespace {
+
+// What a dialog keeps beside its window. A dialog window not made from a template has the
+// defaults: no dialog procedure, no font of its own, IDOK as the default button.
+struct DialogData : ControlData {
+  DLGPROC proc = nullptr;
+  HFONT font = nullptr;
+  bool ownsFont = false;
+  int defId = IDOK;
+  HWND lastFocus = nullptr;
+};
+DialogData* Data(HWND dlg) { return ControlState<DialogData>(dlg); }
 
 // Dialog base units of a font: the average width of the Latin letters and the cell height.
 SIZE BaseUnits(HFONT font) {
@@ -31,11 +42,6 @@ SIZE BaseUnits(HFONT font) {
 }
 
 bool ReturnsDirectly(UINT msg) { return msg == WM_INITDIALOG || msg == WM_QUERYDRAGICON; }
-
-Window* DialogWindow(HWND h) {
-  Window* w = Find(h);
-  return w && w->isDialog ? w : nullptr;
-}
 
 bool IsPushButton(HWND h) {
   LRESULT code = SendMessageW(h, WM_GETDLGCODE, 0, 0);
@@ -101,14 +107,10 @@ HWND CreateFromTemplate(HINSTANCE instance, std::string_view text, HWND parent, 
     if (ownsFont) DeleteObject(font);
     return nullptr;
   }
-  {
-    Guard g(Lock());
-    Window* w = Find(dlg);
-    w->isDialog = true;
-    w->dialogFont = font;
-    w->ownsDialogFont = ownsFont;
-    w->dialogProc = proc;
-  }
+  DialogData* d = Data(dlg);
+  d->font = font;
+  d->ownsFont = ownsFont;
+  d->proc = proc;
   // The default button is the first control that says it is one.
   int defId = 0;
   for (auto& item : t.items) {
@@ -122,10 +124,7 @@ HWND CreateFromTemplate(HINSTANCE instance, std::string_view text, HWND parent, 
     SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (!defId && (SendMessageW(c, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)) defId = item.id;
   }
-  {
-    Guard g(Lock());
-    if (Window* w = Find(dlg)) w->defId = defId ? defId : IDOK;
-  }
+  if (defId) d->defId = defId;
   HWND first = FirstTabStop(dlg);
   if (SendMessageW(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), initParam) && IsWindow(dlg)) {
     if (HWND f = FirstTabStop(dlg)) SetFocus(f);
@@ -151,45 +150,27 @@ HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, D
 // The dialog procedure's answer stands where it handled the message; its result for the others
 // is always 0 here, as the program's dialog procedure sets none.
 LRESULT DefDlgProcW(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  DLGPROC proc = nullptr;
-  {
-    Guard g(Lock());
-    if (Window* w = DialogWindow(dlg)) proc = w->dialogProc;
+  DialogData* d = Data(dlg);
+  if (!d) return 0;
+  if (d->proc) {
+    if (INT_PTR r = d->proc(dlg, msg, wParam, lParam)) return ReturnsDirectly(msg) ? r : 0;
+    if (!(d = Data(dlg))) return 0;  // the procedure destroyed the dialog
   }
-  if (proc)
-    if (INT_PTR r = proc(dlg, msg, wParam, lParam)) return ReturnsDirectly(msg) ? r : 0;
   switch (msg) {
     case WM_CLOSE: Command(dlg, IDCANCEL, GetDlgItem(dlg, IDCANCEL)); return 0;
-    case WM_GETFONT: {
-      Guard g(Lock());
-      Window* w = DialogWindow(dlg);
-      return w ? reinterpret_cast<LRESULT>(w->dialogFont) : 0;
-    }
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(d->font);
     case WM_SETFOCUS: {
-      HWND last = nullptr;
-      {
-        Guard g(Lock());
-        if (Window* w = DialogWindow(dlg)) last = w->lastFocus;
-      }
+      HWND last = d->lastFocus;
       if (!last || !IsChild(dlg, last) || !IsWindowVisible(last) || !IsWindowEnabled(last)) last = FirstTabStop(dlg);
       // With no control that can take it, the dialog keeps the focus itself.
       if (last) SetFocus(last);
       return 0;
     }
-    case WM_KILLFOCUS: return 0;
-    case WM_NCDESTROY: {
-      HFONT owned = nullptr;
-      {
-        Guard g(Lock());
-        if (Window* w = DialogWindow(dlg); w && w->ownsDialogFont) {
-          owned = w->dialogFont;
-          w->dialogFont = nullptr;
-          w->ownsDialogFont = false;
-        }
-      }
-      if (owned) DeleteObject(owned);
+    case WM_NCDESTROY:
+      if (d->ownsFont) DeleteObject(d->font);
+      d->font = nullptr;
+      d->ownsFont = false;
       return DefWindowProcW(dlg, msg, wParam, lParam);
-    }
     default: return DefWindowProcW(dlg, msg, wParam, lParam);
   }
 }
@@ -213,10 +194,9 @@ BOOL IsDialogMessageW(HWND dlg, LPMSG msg) {
   if (!msg || !dlg) return FALSE;
   if (msg->hwnd != dlg && !IsChild(dlg, msg->hwnd)) return FALSE;
   HWND focus = GetFocus();
-  if (focus && IsChild(dlg, focus)) {
-    Guard g(Lock());
-    if (Window* w = DialogWindow(dlg)) w->lastFocus = focus;
-  }
+  DialogData* d = Data(dlg);
+  if (!d) return FALSE;
+  if (focus && IsChild(dlg, focus)) d->lastFocus = focus;
   if (msg->message == WM_KEYDOWN) {
     UINT key = static_cast<UINT>(msg->wParam);
     if (key == VK_RETURN) {
@@ -226,11 +206,7 @@ BOOL IsDialogMessageW(HWND dlg, LPMSG msg) {
         ctl = focus;
         id = GetDlgCtrlID(focus);
       } else {
-        {
-          Guard g(Lock());
-          Window* w = DialogWindow(dlg);
-          id = w && w->defId ? w->defId : IDOK;
-        }
+        id = d->defId;
         ctl = GetDlgItem(dlg, id);
       }
       // A hidden or disabled default button cannot be pressed from the keyboard either: the

@@ -13,11 +13,20 @@ std::condition_variable& IdleSignal() {
   static auto* cv = new std::condition_variable;
   return *cv;
 }
-void IdleChanged() { IdleSignal().notify_all(); }
 
 namespace {
 
-bool InRange(UINT msg, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (msg >= lo && msg <= hi); }
+// Calls the window's procedure on this thread; 0 for a window that no longer exists.
+LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  WNDPROC proc = nullptr;
+  {
+    Guard g(Lock());
+    Window* w = Find(hwnd);
+    if (!w) return 0;
+    proc = w->proc;
+  }
+  return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+}
 
 // Handles one message sent from another thread. Lock held on entry and exit.
 void ServeOne(Guard& g, ThreadQueue* q) {
@@ -43,7 +52,7 @@ void Pump(Guard& g, ThreadQueue* q, Backend* backend, std::uint64_t now) {
 void WaitForWork(Guard& g, ThreadQueue* q, std::uint64_t deadline) {
   auto backend = ExistingBackend();
   q->idle = true;
-  IdleChanged();
+  IdleSignal().notify_all();
   bool real = !backend || backend->RealTime();
   while (q->idle) {
     // A virtual clock, or no screen and no deadline: only new work (or a clock step, which wakes
@@ -67,20 +76,9 @@ void WaitForWork(Guard& g, ThreadQueue* q, std::uint64_t deadline) {
 
 }  // namespace
 
-LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  WNDPROC proc = nullptr;
-  {
-    Guard g(Lock());
-    Window* w = Find(hwnd);
-    if (!w) return 0;
-    proc = w->proc;
-  }
-  return proc ? proc(hwnd, msg, wParam, lParam) : 0;
-}
-
 // The message retrieval of GetMessageW and PeekMessageW. The program reads its whole queue, so
-// there is no window filter; a message range serves a loop that looks for one message.
-bool Retrieve(MSG* out, UINT lo, UINT hi, UINT flags, bool wait) {
+// there is no window or message filter: the next message is always the one at the front.
+bool Retrieve(MSG* out, UINT flags, bool wait) {
   auto qp = CurrentQueue();
   ThreadQueue* q = qp.get();
   bool remove = (flags & PM_REMOVE) != 0;
@@ -97,39 +95,31 @@ bool Retrieve(MSG* out, UINT lo, UINT hi, UINT flags, bool wait) {
       continue;
     }
     // Posted messages and raw input, in the order they came.
-    bool restart = false;
-    for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
-      if (it->isInput) {
-        if (it != q->posted.begin()) break;  // input is turned into messages only at the front
+    if (!q->posted.empty()) {
+      const QueueItem& front = q->posted.front();
+      if (front.isInput) {
         CookFrontInput(g, q);
-        restart = true;
-        break;
+      } else if (!Find(front.msg.hwnd)) {
+        q->posted.pop_front();  // its window is gone
+      } else {
+        *out = front.msg;
+        if (remove) q->posted.pop_front();
+        return true;
       }
-      if (it->msg.hwnd && !Find(it->msg.hwnd)) {
-        q->posted.erase(it);  // its window is gone
-        restart = true;
-        break;
-      }
-      if (!InRange(it->msg.message, lo, hi)) continue;
-      *out = it->msg;
-      if (remove) q->posted.erase(it);
-      return true;
+      continue;
     }
-    if (restart) continue;
-    if (q->quit && InRange(WM_QUIT, lo, hi)) {
+    if (q->quit) {
       *out = MakeMsg(nullptr, WM_QUIT, static_cast<WPARAM>(q->quitCode));
       if (remove) q->quit = false;
       return true;
     }
-    if (InRange(WM_PAINT, lo, hi) && TakePaintMessage(q, out)) return true;
+    if (TakePaintMessage(q, out)) return true;
     PresentPending(g, q);
     if (!q->sent.empty() || !q->posted.empty()) continue;
     CheckHover(q);
     if (!q->posted.empty()) continue;
-    if (InRange(WM_TIMER, lo, hi)) {
-      if (TakeTimerMessage(q, remove, out)) return true;
-      if (!q->sent.empty() || !q->posted.empty()) continue;
-    }
+    if (TakeTimerMessage(q, remove, out)) return true;
+    if (!q->sent.empty() || !q->posted.empty()) continue;
     if (!wait) return false;
     WaitForWork(g, q, NextDeadline(q));
   }
@@ -148,18 +138,6 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   if (!w->queue->alive) return FALSE;
   Enqueue(w->queue.get(), MakeMsg(hwnd, msg, wParam, lParam));
-  return TRUE;
-}
-
-BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (threadId == GetCurrentThreadId()) CurrentQueue();
-  Guard g(Lock());
-  auto q = QueueOf(threadId);
-  if (!q || !q->alive) {
-    SetLastError(ERROR_INVALID_THREAD_ID);
-    return FALSE;
-  }
-  Enqueue(q.get(), MakeMsg(nullptr, msg, wParam, lParam));
   return TRUE;
 }
 
@@ -194,23 +172,22 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return s->result;
 }
 
+// A filter (a window or a message range) is refused rather than ignored.
 BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
-  if (!msg || hwnd) {
+  if (!msg || hwnd || filterMin || filterMax) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
-  Retrieve(msg, filterMin, filterMax, PM_REMOVE, true);
+  Retrieve(msg, PM_REMOVE, true);
   return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
 BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
-  MSG local;
-  if (!msg) msg = &local;
-  if (hwnd) {
+  if (!msg || hwnd || filterMin || filterMax) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return Retrieve(msg, filterMin, filterMax, removeFlags, false) ? TRUE : FALSE;
+  return Retrieve(msg, removeFlags, false) ? TRUE : FALSE;
 }
 
 BOOL WaitMessage() {

@@ -37,16 +37,6 @@ bool Shown(Window* w) {
   return true;
 }
 
-// Surface coordinates of the window's client origin.
-POINT SurfaceOrigin(Window* w) {
-  POINT o{0, 0};
-  for (; w && w->parent; w = Find(w->parent)) {
-    o.x += w->rect.left;
-    o.y += w->rect.top;
-  }
-  return o;
-}
-
 Window* FirstDirty(Window* w) {
   if (!(w->style & WS_VISIBLE)) return nullptr;
   if (w->dirty) return w;
@@ -67,27 +57,29 @@ std::unordered_map<HDC, HWND>& WindowDCs() {
   return *m;
 }
 
+// The window's visible part in its top-level's surface coordinates (empty when hidden): its client
+// area clipped by each ancestor's on the way up.
+RECT VisibleRect(Window* w) {
+  if (!Shown(w)) return RECT{};
+  RECT r = ClientOf(w);
+  for (Window* p; w->parent && (p = Find(w->parent)); w = p)
+    r = Intersect(Offset(r, w->rect.left, w->rect.top), ClientOf(p));
+  return r;
+}
+
 HDC MakeDC(Window* w, const RECT* limit) {
   Window* top = TopLevelOf(w);
   if (!top || !top->surface) return bp::gdi::CreateSurfaceDC(&EmptySurface(), POINT{0, 0}, RECT{});
-  POINT o = SurfaceOrigin(w);
+  // The client origin on the surface: the top-level's client is the whole surface.
+  POINT o = ClientOrigin(w);
+  o.x -= top->rect.left;
+  o.y -= top->rect.top;
   RECT clip = VisibleRect(w);
   if (limit) clip = Intersect(clip, Offset(*limit, o.x, o.y));
   return bp::gdi::CreateSurfaceDC(top->surface.get(), o, clip);
 }
 
 }  // namespace
-
-RECT VisibleRect(Window* w) {
-  if (!Shown(w)) return RECT{};
-  POINT o = SurfaceOrigin(w);
-  RECT r = Offset(ClientOf(w), o.x, o.y);
-  for (Window* a = w->parent ? Find(w->parent) : nullptr; a; a = a->parent ? Find(a->parent) : nullptr) {
-    POINT ao = SurfaceOrigin(a);
-    r = Intersect(r, Offset(ClientOf(a), ao.x, ao.y));
-  }
-  return r;
-}
 
 void InvalidateTree(Window* w, const RECT* rect, bool erase) {
   if (!(w->style & WS_VISIBLE)) return;
@@ -162,7 +154,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   return TRUE;
 }
 
-HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   if (!ps) return nullptr;
   bool erase;
   {

@@ -1,5 +1,5 @@
 // The progress bar "msctls_progress32": a position kept within its range (default 0 to 100) that
-// repaints itself whenever it changes.
+// repaints itself whenever it changes. The program's bar paints its own face.
 #include <algorithm>
 
 #include "platform/win32/user/commctrl.h"
@@ -44,23 +44,6 @@ LRESULT CALLBACK ProgressProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         r->iHigh = d->high;
       }
       return w ? d->low : d->high;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      RECT rc;
-      GetClientRect(h, &rc);
-      FillColor(dc, rc, RGB(230, 230, 230));
-      FrameColor(dc, rc, RGB(188, 188, 188));
-      int span = d->high - d->low;
-      if (span != 0 && rc.right > 2) {
-        long long filled = static_cast<long long>(d->pos - d->low) * (rc.right - 2) / span;
-        RECT bar{1, 1, 1 + static_cast<LONG>(std::clamp<long long>(filled, 0, rc.right - 2)), rc.bottom - 1};
-        FillColor(dc, bar, RGB(6, 176, 37));
-      }
-      EndPaint(h, &ps);
-      return 0;
-    }
     default: return DefWindowProcW(h, msg, w, l);
   }
 }

@@ -22,6 +22,20 @@ Tables& T() {
   return *t;
 }
 
+void ForgetThreadWindows(ThreadQueue* q) {
+  // A thread that ends leaves its windows behind without messages; nobody can serve them.
+  auto& all = Windows();
+  std::vector<HWND> gone;
+  for (auto& [h, w] : all)
+    if (w->queue.get() == q) gone.push_back(h);
+  for (HWND h : gone) {
+    if (HWND parent = Find(h)->parent)
+      if (Window* p = Find(parent)) std::erase(p->children, h);  // gone already when it was the thread's too
+    std::erase(TopLevels(), h);
+    all.erase(h);
+  }
+}
+
 // Ends the thread's queue when the thread ends: pending senders are released with 0.
 struct QueueHolder {
   std::shared_ptr<ThreadQueue> queue;
@@ -104,20 +118,6 @@ POINT ClientOrigin(Window* w) {
 RECT ScreenRect(Window* w) {
   POINT o = ClientOrigin(w);
   return RECT{o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
-}
-
-void ForgetThreadWindows(ThreadQueue* q) {
-  // A thread that ends leaves its windows behind without messages; nobody can serve them.
-  auto& all = Windows();
-  std::vector<HWND> gone;
-  for (auto& [h, w] : all)
-    if (w->queue.get() == q) gone.push_back(h);
-  for (HWND h : gone) {
-    if (HWND parent = Find(h)->parent)
-      if (Window* p = Find(parent)) std::erase(p->children, h);  // gone already when it was the thread's too
-    std::erase(TopLevels(), h);
-    all.erase(h);
-  }
 }
 
 }  // namespace bp::user

@@ -105,7 +105,6 @@ struct Window {
   DWORD style = 0, exStyle = 0;
   HWND parent = nullptr;  // child windows only
   HWND owner = nullptr;   // top-level windows only
-  bool messageOnly = false;
   std::vector<HWND> children;  // top of the z-order first
   RECT rect;                   // in the parent's client coordinates; screen for top-level windows
   std::u16string text;
@@ -119,16 +118,9 @@ struct Window {
   std::unique_ptr<bp::gdi::Surface> surface;  // top-level windows
   bool needsPresent = false;
   bool destroying = false;
-  std::unique_ptr<ControlData> control;
-  // dialogs
-  bool isDialog = false;
-  DLGPROC dialogProc = nullptr;
-  HFONT dialogFont = nullptr;
-  bool ownsDialogFont = false;
-  int defId = 0;
-  HWND lastFocus = nullptr;
+  std::unique_ptr<ControlData> control;  // a built-in control's or a dialog's own state
 
-  bool IsTopLevel() const { return parent == nullptr && !messageOnly; }
+  bool IsTopLevel() const { return parent == nullptr; }
 };
 
 inline MSG MakeMsg(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0, POINT pt = {}) {
@@ -150,8 +142,6 @@ std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>>& Queues();
 std::vector<HWND>& TopLevels();
 // Tells a queue that it has work. Lock held.
 void Wake(ThreadQueue* q);
-// Calls the window's procedure on this thread; 0 for a window that no longer exists.
-LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Queues a posted message. Lock held.
 void Enqueue(ThreadQueue* q, const MSG& msg);
 // Queues raw input for the thread of `q`. Lock held.
@@ -160,8 +150,6 @@ void EnqueueInput(ThreadQueue* q, const InputEvent& e);
 POINT ClientOrigin(Window* w);
 // Window rectangle in screen coordinates. Lock held.
 RECT ScreenRect(Window* w);
-// The thread's windows are gone: called when a thread ends.
-void ForgetThreadWindows(ThreadQueue* q);
 // The current time of the active backend, in milliseconds.
 std::uint64_t Now();
 // Hooks the message retrieval runs, so paint, input and timers live in their own units.
@@ -173,9 +161,8 @@ std::uint64_t NextDeadline(ThreadQueue* q);  // timers and hover; UINT64_MAX whe
 void CheckHover(ThreadQueue* q);             // posts WM_MOUSEHOVER when due
 // True while the backend itself changes a window (so it is not told its own change).
 bool FromBackend();
-// Signalled whenever a queue starts waiting idle; IdleChanged with the lock held.
+// Signalled whenever a queue starts waiting idle.
 std::condition_variable& IdleSignal();
-void IdleChanged();
 // Takes the raw input item at the front of the queue and puts the messages it makes in its
 // place (may unlock).
 void CookFrontInput(Guard& g, ThreadQueue* q);
@@ -200,8 +187,6 @@ void Activate(Window* top);
 void InvalidateTree(Window* w, const RECT* rect, bool erase);
 // The area a window covers in its parent (or nothing for a top-level window) needs repainting.
 void InvalidateUnder(Window* w);
-// The window's visible part in its top-level's surface coordinates; empty when hidden.
-RECT VisibleRect(Window* w);
 
 // The window classes the layer brings (dialog, button, static, progress, tooltip), registered
 // once; every entry that looks up a class calls it first. Without the lock.

@@ -1,9 +1,8 @@
 // Tooltips "tooltips_class32": a small popup near the pointer, shown after the pointer has rested
-// on a tool for the initial delay (mouse messages reach it through TTM_RELAYEVENT) and hidden after
+// on the tool for the initial delay (mouse messages reach it through TTM_RELAYEVENT) and hidden after
 // the pop-up delay, on a click, or when the pointer leaves the tool.
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include "platform/win32/user/commctrl.h"
 #include "platform/win32/user/controls.h"
@@ -14,40 +13,36 @@ namespace {
 constexpr UINT_PTR kShowTimer = 1;
 constexpr UINT_PTR kPopTimer = 2;
 constexpr int kPadding = 4;
+constexpr COLORREF kTextColor = RGB(0, 0, 0);
 
-// A tool is a whole window (TTF_IDISHWND: `id` is its handle), the only kind the program adds.
-// A tool whose text is a callback shows nothing until it is given a text: nobody here answers
-// the request for one.
-struct Tool {
-  HWND hwnd = nullptr;
-  UINT_PTR id = 0;
-  std::u16string text;
-};
-
+// A tooltip here describes one tool, as each of the program's buttons has a tooltip of its own,
+// and the tool is a whole window (TTF_IDISHWND: `uId` is its handle). A tool whose text is a
+// callback shows nothing until it is given a text: nobody here answers the request for one.
 struct TipData : ControlData {
-  std::vector<Tool> tools;
-  int initial = 500, autopop = 5000, reshow = 100;
-  int current = -1;        // tool under the pointer
-  bool shown = false;
-  bool suppressed = false; // a click hid it; stays hidden until the pointer moves to another tool
+  HWND tool = nullptr;
   std::u16string text;
+  int initial = 500, autopop = 5000;
+  bool over = false;  // the pointer is on the tool
+  bool shown = false;
 };
 
-int FindTool(TipData* d, HWND hwnd, UINT_PTR id) {
-  for (std::size_t i = 0; i < d->tools.size(); ++i)
-    if (d->tools[i].hwnd == hwnd && d->tools[i].id == id) return static_cast<int>(i);
-  return -1;
+void FillColor(HDC dc, const RECT& r, COLORREF c) {
+  HBRUSH b = CreateSolidBrush(c);
+  FillRect(dc, &r, b);
+  DeleteObject(b);
 }
 
-// The tool under a mouse message, or -1.
-int ToolAt(TipData* d, const MSG& m) {
-  for (std::size_t i = 0; i < d->tools.size(); ++i)
-    if (m.hwnd == reinterpret_cast<HWND>(d->tools[i].id)) return static_cast<int>(i);
-  return -1;
+void FrameColor(HDC dc, const RECT& r, COLORREF c) {
+  FillColor(dc, RECT{r.left, r.top, r.right, r.top + 1}, c);
+  FillColor(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, c);
+  FillColor(dc, RECT{r.left, r.top, r.left + 1, r.bottom}, c);
+  FillColor(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, c);
 }
 
-void SetText(Tool& t, LPCWSTR text) {
-  t.text = text == LPSTR_TEXTCALLBACKW || !text || IS_INTRESOURCE(text) ? u"" : text;
+bool IsTool(TipData* d, const TOOLINFOW* ti) { return ti && d->tool && reinterpret_cast<HWND>(ti->uId) == d->tool; }
+
+void SetText(TipData* d, LPCWSTR text) {
+  d->text = text == LPSTR_TEXTCALLBACKW || !text || IS_INTRESOURCE(text) ? u"" : text;
 }
 
 void Hide(HWND h, TipData* d) {
@@ -58,14 +53,12 @@ void Hide(HWND h, TipData* d) {
 }
 
 void Show(HWND h, TipData* d) {
-  if (d->current < 0 || d->current >= static_cast<int>(d->tools.size())) return;
-  d->text = d->tools[static_cast<std::size_t>(d->current)].text;
   if (d->text.empty()) {
     Hide(h, d);
     return;
   }
   HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, ControlFont(nullptr));
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   SIZE size{};
   GetTextExtentPoint32W(dc, d->text.c_str(), static_cast<int>(d->text.size()), &size);
   SelectObject(dc, old);
@@ -82,38 +75,34 @@ void Show(HWND h, TipData* d) {
   InvalidateRect(h, nullptr, TRUE);
   if (!d->shown) {
     d->shown = true;
-    ShowWindow(h, SW_SHOWNOACTIVATE);
+    ShowWindow(h, SW_SHOW);
   }
   SetTimer(h, kPopTimer, static_cast<UINT>(d->autopop), nullptr);
 }
 
+// A click hides the tip until the pointer has left the tool and come back: only entering the
+// tool arms the show timer.
 void Relay(HWND h, TipData* d, const MSG& m) {
+  const bool onTool = d->tool && m.hwnd == d->tool;
   switch (m.message) {
-    case WM_MOUSEMOVE: {
-      int tool = ToolAt(d, m);
-      if (tool == d->current) return;
-      d->current = tool;
-      d->suppressed = false;
+    case WM_MOUSEMOVE:
+      if (onTool == d->over) return;
+      d->over = onTool;
       KillTimer(h, kShowTimer);
-      if (tool < 0) {
-        Hide(h, d);
-        return;
-      }
-      SetTimer(h, kShowTimer, static_cast<UINT>(d->shown ? d->reshow : d->initial), nullptr);
+      if (onTool) SetTimer(h, kShowTimer, static_cast<UINT>(d->initial), nullptr);
+      else Hide(h, d);
       return;
-    }
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_NCLBUTTONDOWN:
       KillTimer(h, kShowTimer);
-      d->suppressed = true;
       Hide(h, d);
       return;
     case WM_MOUSELEAVE:
-      if (d->current >= 0 && ToolAt(d, m) == d->current) {
-        d->current = -1;
+      if (d->over && onTool) {
+        d->over = false;
         KillTimer(h, kShowTimer);
         Hide(h, d);
       }
@@ -136,38 +125,29 @@ LRESULT CALLBACK TooltipProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     case WM_NCHITTEST: return HTTRANSPARENT;
     case TTM_ADDTOOLW: {
+      // Adding the same window again gives it the new text; a second window is refused.
       auto* ti = reinterpret_cast<TOOLINFOW*>(l);
-      if (!ti || !(ti->uFlags & TTF_IDISHWND)) return FALSE;
-      Tool t;
-      t.hwnd = ti->hwnd;
-      t.id = ti->uId;
-      SetText(t, ti->lpszText);
-      int i = FindTool(d, t.hwnd, t.id);
-      if (i >= 0) d->tools[static_cast<std::size_t>(i)] = t;
-      else d->tools.push_back(t);
+      if (!ti || !(ti->uFlags & TTF_IDISHWND) || (d->tool && !IsTool(d, ti))) return FALSE;
+      d->tool = reinterpret_cast<HWND>(ti->uId);
+      SetText(d, ti->lpszText);
       return TRUE;
     }
     case TTM_UPDATETIPTEXTW: {
       auto* ti = reinterpret_cast<TOOLINFOW*>(l);
-      if (!ti) return 0;
-      int i = FindTool(d, ti->hwnd, ti->uId);
-      if (i < 0) return 0;
-      SetText(d->tools[static_cast<std::size_t>(i)], ti->lpszText);
-      if (d->shown && i == d->current) Show(h, d);
+      if (!IsTool(d, ti)) return 0;
+      SetText(d, ti->lpszText);
+      if (d->shown) Show(h, d);
       return 0;
     }
-    case TTM_GETTOOLCOUNT: return static_cast<LRESULT>(d->tools.size());
+    case TTM_GETTOOLCOUNT: return d->tool ? 1 : 0;
     case TTM_GETTEXTW: {
       auto* ti = reinterpret_cast<TOOLINFOW*>(l);
-      if (!ti) return FALSE;
-      int i = FindTool(d, ti->hwnd, ti->uId);
-      if (i < 0) return FALSE;
-      const Tool& t = d->tools[static_cast<std::size_t>(i)];
+      if (!IsTool(d, ti)) return FALSE;
       if (ti->lpszText && !IS_INTRESOURCE(ti->lpszText) && ti->lpszText != LPSTR_TEXTCALLBACKW) {
         // The buffer size comes in wParam; without it, 80 characters as classically.
         std::size_t room = w ? w : 80;
-        std::size_t n = std::min(t.text.size(), room - 1);
-        std::copy_n(t.text.data(), n, ti->lpszText);
+        std::size_t n = std::min(d->text.size(), room - 1);
+        std::copy_n(d->text.data(), n, ti->lpszText);
         ti->lpszText[n] = 0;
       }
       return TRUE;
@@ -179,7 +159,6 @@ LRESULT CALLBACK TooltipProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (ms < 0) ms = 500;
       d->initial = ms;
       d->autopop = ms * 10;
-      d->reshow = ms / 5;
       return 0;
     }
     case TTM_RELAYEVENT:
@@ -188,7 +167,7 @@ LRESULT CALLBACK TooltipProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_TIMER:
       if (w == kShowTimer) {
         KillTimer(h, kShowTimer);
-        if (!d->suppressed) Show(h, d);
+        Show(h, d);
       } else if (w == kPopTimer) {
         Hide(h, d);
       }
@@ -201,7 +180,7 @@ LRESULT CALLBACK TooltipProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       GetClientRect(h, &rc);
       FillColor(dc, rc, RGB(255, 255, 225));
       FrameColor(dc, rc, RGB(118, 118, 118));
-      HGDIOBJ old = SelectObject(dc, ControlFont(nullptr));
+      HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, kTextColor);
       RECT text{rc.left + kPadding, rc.top + kPadding, rc.right - kPadding, rc.bottom - kPadding};

@@ -112,7 +112,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         auto& tops = TopLevels();
         std::erase(tops, hwnd);
         tops.insert(tops.begin(), hwnd);
-        if (cmd != SW_SHOWNOACTIVATE && !(w->exStyle & WS_EX_NOACTIVATE) && w->queue == self) Activate(w);
+        if (!(w->exStyle & WS_EX_NOACTIVATE) && w->queue == self) Activate(w);
       }
     } else if (!show && wasVisible) {
       w->style &= ~WS_VISIBLE;
@@ -150,7 +150,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
 BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
   bool moved = false, sized = false, top = false;
   RECT screen;
-  int w0 = 0, h0 = 0;
+  int width = 0, height = 0;
   {
     Guard g(Lock());
     Window* w = Find(hwnd);
@@ -161,19 +161,17 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
       nr.left = x;
       nr.top = y;
     }
-    int width = (flags & SWP_NOSIZE) ? r.right - r.left : std::max(0, cx);
-    int height = (flags & SWP_NOSIZE) ? r.bottom - r.top : std::max(0, cy);
+    width = (flags & SWP_NOSIZE) ? r.right - r.left : std::max(0, cx);
+    height = (flags & SWP_NOSIZE) ? r.bottom - r.top : std::max(0, cy);
     nr.right = nr.left + width;
     nr.bottom = nr.top + height;
     moved = nr.left != r.left || nr.top != r.top;
-    sized = (nr.right - nr.left) != (r.right - r.left) || (nr.bottom - nr.top) != (r.bottom - r.top);
+    sized = width != r.right - r.left || height != r.bottom - r.top;
     top = w->IsTopLevel();
     if (!(flags & SWP_NOZORDER)) {
-      std::vector<HWND>* siblings = w->parent ? &Find(w->parent)->children : (top ? &TopLevels() : nullptr);
-      if (siblings) {
-        std::erase(*siblings, hwnd);
-        siblings->insert(siblings->begin(), hwnd);
-      }
+      std::vector<HWND>& siblings = top ? TopLevels() : Find(w->parent)->children;
+      std::erase(siblings, hwnd);
+      siblings.insert(siblings.begin(), hwnd);
     }
     if (moved || sized) {
       if (w->parent && (w->style & WS_VISIBLE)) InvalidateUnder(w);
@@ -186,12 +184,10 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
       }
     }
     screen = ScreenRect(w);
-    w0 = width;
-    h0 = height;
   }
   if (moved || sized) {
     if (top && !FromBackend()) GetBackend()->WindowMoved(hwnd, screen);
-    if (sized) SendMessageW(hwnd, WM_SIZE, IsIconic(hwnd) ? SIZE_MINIMIZED : SIZE_RESTORED, MAKELPARAM(w0, h0));
+    if (sized) SendMessageW(hwnd, WM_SIZE, IsIconic(hwnd) ? SIZE_MINIMIZED : SIZE_RESTORED, MAKELPARAM(width, height));
   }
   if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
   return TRUE;
@@ -225,21 +221,15 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
   return TRUE;
 }
 
-namespace {
-// Moves a point by the window's client origin: +1 to the screen, -1 from it.
-BOOL MapByClientOrigin(HWND hwnd, LPPOINT point, int sign) {
+BOOL ScreenToClient(HWND hwnd, LPPOINT point) {
   Guard g(Lock());
   Window* w = Find(hwnd);
   if (!w || !point) return FALSE;
   POINT o = ClientOrigin(w);
-  point->x += sign * o.x;
-  point->y += sign * o.y;
+  point->x -= o.x;
+  point->y -= o.y;
   return TRUE;
 }
-}  // namespace
-
-BOOL ScreenToClient(HWND hwnd, LPPOINT point) { return MapByClientOrigin(hwnd, point, -1); }
-BOOL ClientToScreen(HWND hwnd, LPPOINT point) { return MapByClientOrigin(hwnd, point, +1); }
 
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
   return SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : u"")) ? TRUE : FALSE;

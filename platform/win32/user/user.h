@@ -2,9 +2,8 @@
 // input, timers, dialogs, cursors and system metrics.
 //
 // Threads: every thread gets its own message queue on first use. A window belongs to the thread
-// that created it; its procedure only ever runs on that thread. PostMessageW, PostThreadMessageW,
-// SendMessageW, IsWindow, GetParent, GetWindowRect and the text and
-// long getters may be called from any thread. SendMessageW to another thread's window blocks
+// that created it; its procedure only ever runs on that thread. PostMessageW, SendMessageW,
+// IsWindow, GetParent, GetWindowRect and the text and long getters may be called from any thread. SendMessageW to another thread's window blocks
 // until that thread has handled it, and while it waits the caller keeps handling messages sent
 // to its own windows. GetMessageW blocks; everything else returns at once (besides the
 // move/size loops of WM_SYSCOMMAND).
@@ -28,7 +27,6 @@ struct MSG {
 using LPMSG = MSG*;
 
 struct WNDCLASSEXW {
-  UINT cbSize = sizeof(WNDCLASSEXW);
   UINT style = 0;
   WNDPROC lpfnWndProc = nullptr;
   HCURSOR hCursor = nullptr;
@@ -47,19 +45,13 @@ struct PAINTSTRUCT {
   BOOL fErase = FALSE;
   RECT rcPaint;
 };
-using LPPAINTSTRUCT = PAINTSTRUCT*;
 
-// Owner-drawn controls
-constexpr UINT ODT_BUTTON = 4;
-constexpr UINT ODA_DRAWENTIRE = 0x1;
+// Owner-drawn buttons: WM_DRAWITEM's wParam is the button's id, its lParam this record, and the
+// whole face is drawn each time.
 constexpr UINT ODS_SELECTED = 0x0001;
 constexpr UINT ODS_GRAYED = 0x0002;
 constexpr UINT ODS_DISABLED = 0x0004;
-constexpr UINT ODS_FOCUS = 0x0010;
 struct DRAWITEMSTRUCT {
-  UINT CtlType;
-  UINT CtlID;
-  UINT itemAction;
   UINT itemState;
   HWND hwndItem;
   HDC hDC;
@@ -68,7 +60,6 @@ struct DRAWITEMSTRUCT {
 using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
 
 // Window handles with a meaning of their own
-inline const HWND HWND_MESSAGE = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-3));
 inline const HWND HWND_TOP = nullptr;
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 
@@ -80,7 +71,6 @@ constexpr int GWL_EXSTYLE = -20;
 // ShowWindow
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_SHOWNOACTIVATE = 4;
 constexpr int SW_SHOW = 5;
 constexpr int SW_MINIMIZE = 6;
 constexpr int SW_RESTORE = 9;
@@ -124,7 +114,6 @@ constexpr UINT SPI_GETWORKAREA = 0x0030;
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
 constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
-constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
 
 // --- classes and windows ---
 ATOM RegisterClassExW(const WNDCLASSEXW* wc);
@@ -139,7 +128,6 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
 
 // --- messages ---
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
@@ -167,7 +155,6 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
 BOOL GetWindowRect(HWND hwnd, LPRECT rect);
 BOOL GetClientRect(HWND hwnd, LPRECT rect);
 BOOL ScreenToClient(HWND hwnd, LPPOINT point);
-BOOL ClientToScreen(HWND hwnd, LPPOINT point);
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
 int GetWindowTextW(HWND hwnd, LPWSTR buffer, int maxCount);
 int GetWindowTextLengthW(HWND hwnd);
@@ -178,7 +165,7 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
 int GetWindowRgn(HWND hwnd, HRGN region);
 
 // --- painting ---
-HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps);
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 HDC GetDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);

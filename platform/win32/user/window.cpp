@@ -76,7 +76,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   bool topLevel = false;
   // A top-level window's surface has the screen's device pixels; asked before the lock is taken,
   // since the first such window chooses the backend.
-  const int scale = parent != HWND_MESSAGE && !((style & WS_CHILD) && parent) ? DeviceScale() : 1;
+  const int scale = (style & WS_CHILD) && parent ? 1 : DeviceScale();
   {
     Guard g(Lock());
     auto cls = FindClass(className);
@@ -84,9 +84,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
       SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
       return nullptr;
     }
-    bool messageOnly = parent == HWND_MESSAGE;
     Window* p = nullptr;
-    if (!messageOnly && parent) {
+    if (parent) {
       p = Find(parent);
       if (!p) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -100,7 +99,6 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     w->proc = cls->proc;
     w->style = style & ~WS_VISIBLE;
     w->exStyle = exStyle;
-    w->messageOnly = messageOnly;
     bool child = (style & WS_CHILD) && p;
     if (child) {
       w->parent = parent;
