@@ -15,9 +15,6 @@ std::uint64_t MachineClock() {
 // What a window gets when the program installed nothing: it lives in memory, unseen.
 class NoScreenBackend final : public Backend {
  public:
-  const char* Name() const override { return "none"; }
-  std::uint64_t Now() override { return MachineClock(); }
-  bool RealTime() const override { return true; }
   bool HasScreen() const override { return false; }
 };
 
@@ -26,6 +23,8 @@ std::shared_ptr<Backend> g_backend;
 BackendFactory g_factory = nullptr;
 
 }  // namespace
+
+std::uint64_t Backend::Now() { return MachineClock(); }
 
 void SetBackend(std::shared_ptr<Backend> backend) {
   std::lock_guard<std::mutex> g(g_backendLock);
@@ -48,8 +47,6 @@ std::shared_ptr<Backend> ExistingBackend() {
   std::lock_guard<std::mutex> g(g_backendLock);
   return g_backend;
 }
-
-bool DefaultBackendLacksScreen() { return !GetBackend()->HasScreen(); }
 
 int DeviceScale() {
   const int k = GetBackend()->Scale();
