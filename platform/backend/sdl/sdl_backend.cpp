@@ -180,18 +180,15 @@ class SdlBackend final : public bp::user::Backend {
     SDL_UpdateWindowSurface(n->window);
   }
 
+  // The window layer captures the pointer only while a button is held, when SDL captures it
+  // by itself.
   void Pump() override {
     if (!OnSdlThread()) return;
     if (int id = bp::user::CurrentCursorId(); id != m_cursor) {
       m_cursor = id;
-      SDL_SystemCursor sc = SdlCursor(id);
-      auto it = m_cursors.find(sc);
-      if (it == m_cursors.end()) it = m_cursors.emplace(sc, SDL_CreateSystemCursor(sc)).first;
-      if (it->second) SDL_SetCursor(it->second);
-    }
-    if (bool captured = GetCapture() != nullptr; captured != m_captured) {
-      m_captured = captured;
-      SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE);
+      SDL_Cursor*& cursor = m_cursors[SdlCursor(id)];
+      if (!cursor) cursor = SDL_CreateSystemCursor(SdlCursor(id));
+      if (cursor) SDL_SetCursor(cursor);
     }
     SDL_Event e;
     while (SDL_PollEvent(&e)) Handle(e);
@@ -355,7 +352,6 @@ class SdlBackend final : public bp::user::Backend {
   const int m_unit;  // SDL's units per logical pixel
   const std::thread::id m_thread = std::this_thread::get_id();  // the one that started SDL
   int m_cursor = 0;  // the system cursor number shown, 0 before any was set
-  bool m_captured = false;
   std::unordered_map<HWND, Native> m_windows;
   std::unordered_map<int, SDL_Cursor*> m_cursors;
 };

@@ -36,7 +36,7 @@ class Backend {
   // The composed picture of a top-level window after a paint cycle.
   virtual void Present(HWND, const bp::gdi::Surface&) {}
   // The waiting window thread lets the backend read its native events and take up the cursor
-  // (CurrentCursor) and the capture (GetCapture) set meanwhile; returns at once.
+  // set meanwhile (CurrentCursorId); returns at once.
   virtual void Pump() {}
   // The work area the screen leaves to windows.
   virtual RECT WorkArea() { return RECT{0, 0, 1920, 1040}; }
