@@ -123,7 +123,7 @@ void SetWorkArea(const RECT& workArea) {
   b.workArea = workArea;
 }
 
-void SetScale(int scale) { B().scale = scale < 1 ? 1 : scale > 8 ? 8 : scale; }
+void SetScale(int scale) { B().scale = std::clamp(scale, 1, 8); }
 
 void MovePointer(int x, int y) { bp::user::InputPointerMove(Logical(POINT{x, y})); }
 

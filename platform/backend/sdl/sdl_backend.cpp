@@ -1,9 +1,8 @@
 // The SDL2 backend: a borderless native window per top-level window, its hit test driven by
 // WM_NCHITTEST (caption drag and edge resize), system cursors, icons, minimise, tooltip popups,
-// the window region as X11 shape, and the composed surface presented
-// after each paint cycle. SDL is used from the one thread that runs the windows, the thread that
-// chose the backend and so started SDL; the window layer lets it read events while that thread
-// waits for messages.
+// the window region as X11 shape, and the composed surface presented after each paint cycle.
+// SDL is used from the one thread that runs the windows, the thread that chose the backend and
+// so started SDL; the window layer lets it read events while that thread waits for messages.
 #include "platform/backend/sdl/sdl_backend.h"
 
 #include <sys/stat.h>

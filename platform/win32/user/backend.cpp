@@ -1,5 +1,6 @@
 #include "platform/win32/user/backend.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/win32/user/state.h"
@@ -48,10 +49,7 @@ std::shared_ptr<Backend> ExistingBackend() {
   return g_backend;
 }
 
-int DeviceScale() {
-  const int k = GetBackend()->Scale();
-  return k < 1 ? 1 : k > 8 ? 8 : k;
-}
+int DeviceScale() { return std::clamp(GetBackend()->Scale(), 1, 8); }
 
 std::uint64_t Now() {
   if (auto b = ExistingBackend()) return b->Now();
