@@ -215,10 +215,8 @@ void InputKey(UINT vk, bool down) {
 
 LRESULT HitTestAt(HWND topLevel, POINT screen) {
   Guard g(Lock());
-  Window* top = Find(topLevel);
-  if (!top) return HTNOWHERE;
   LRESULT hit = HTNOWHERE;
-  HitWindow(g, top, screen, &hit);
+  if (Window* top = Find(topLevel)) HitWindow(g, top, screen, &hit);
   return hit;
 }
 
