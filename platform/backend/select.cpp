@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/backend/headless/headless_backend.h"
+#include "platform/backend/headless/headless.h"
 #include "platform/backend/sdl/sdl_backend.h"
 
 namespace bp::backend {

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -24,8 +23,9 @@ int ChosenIn(bool installed, const char* backend, const char* display, const cha
   else unsetenv("WAYLAND_DISPLAY");
   setenv("SDL_VIDEODRIVER", "x11", 1);  // no desktop session of the machine may stand in
   if (installed) bp::backend::InstallDefault();
-  const char* name = bp::user::GetBackend()->Name();
-  int code = std::strcmp(name, "headless") == 0 ? 10 : std::strcmp(name, "sdl") == 0 ? 11 : 12;
+  // SDL is the one with a screen that is not the headless backend; the fallback has none.
+  const auto chosen = bp::user::GetBackend();
+  const int code = chosen == bp::headless::Instance() ? 10 : chosen->HasScreen() ? 11 : 12;
   std::_Exit(code + (GetSystemMetrics(SM_CMONITORS) ? 20 : 0));
 }
 
@@ -79,7 +79,6 @@ TEST(Headless, FindsWindowsReadsPixelsAndSavesPng) {
   EXPECT_EQ(bp::headless::FindWindowByClass(u"Static"), top);
   EXPECT_EQ(bp::headless::FindWindowByClass(u"Button"), child) << "descendants are searched too";
   EXPECT_EQ(bp::headless::FindWindowByClass(u"NoSuchClass"), nullptr);
-  EXPECT_EQ(bp::headless::FindChild(top, 42), child);
   EXPECT_EQ(bp::headless::Pixel(top, 19, 9), RGB(1, 2, 3));
   EXPECT_EQ(bp::headless::Pixel(top, 20, 9), CLR_INVALID);
   std::string path = bp::headless::ArtifactPath("backend_solid.png");

@@ -205,7 +205,7 @@ TEST_F(BtnTest, CreateBitmapButtonWithMissingStripCreatesNothing) {
   });
   EXPECT_FALSE(created);
   EXPECT_EQ(made, nullptr);
-  EXPECT_EQ(bp::headless::FindChild(host.Hwnd(), 777), nullptr);
+  EXPECT_EQ(::GetDlgItem(host.Hwnd(), 777), nullptr);
 }
 
 TEST_F(BtnTest, CreateBitmapButtonSizesToOneCellLeftOfItsRightEnd) {

@@ -21,7 +21,7 @@ CRect WindowRect(HWND hwnd) {
 
 CRect ChildRect(Host& host, int id) {
   CRect rc;
-  HWND child = bp::headless::FindChild(host.Hwnd(), id);
+  HWND child = ::GetDlgItem(host.Hwnd(), id);
   if (child == nullptr) return rc;
   ::GetWindowRect(child, &rc);
   const CRect frame = WindowRect(host.Hwnd());

@@ -75,7 +75,7 @@ TEST(Gallery, ReportDialogStates) {
     d.m_stMessage.InvalidateRect(nullptr, TRUE);
     d.m_progress.ShowWindow(SW_SHOW);
   });
-  ::SendMessageW(bp::headless::FindChild(host.Hwnd(), 1002), PBM_SETPOS, 50, 0);
+  ::SendMessageW(::GetDlgItem(host.Hwnd(), 1002), PBM_SETPOS, 50, 0);
   EXPECT_EQ(CountNear(host, headline, kGrey, 10), 0) << "headline hidden";
   EXPECT_EQ(CountNear(host, CRect(35, 130, 205, 132), RGB(18, 165, 224), 0), (170 - 5) * 2) << "fill but its three left and two visible right end columns";
   host.Save("ui_gallery_sending.png");
@@ -126,7 +126,7 @@ TEST(Gallery, CharacterWiderThanTheTextAreaStandsAloneClipped) {
   if (wide <= avg) GTEST_SKIP() << "this font has no character wider than its average";
   // Three lines: each wide character alone, then A; the paint came back, so nothing looped.
   CRect rc;
-  ::GetWindowRect(bp::headless::FindChild(host.Hwnd(), 1001), &rc);
+  ::GetWindowRect(::GetDlgItem(host.Hwnd(), 1001), &rc);
   EXPECT_EQ(rc.Height(), lh + 2 * (lh + 3));
   EXPECT_GT(CountNear(host, CRect(30, 100, 30 + avg, 100 + lh), kGrey, 60), 0) << "drawn";
   EXPECT_EQ(CountNear(host, CRect(30 + avg, 100, 64, 100 + rc.Height()), kGrey, 60), 0) << "clipped to the area";

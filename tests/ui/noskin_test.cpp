@@ -35,12 +35,12 @@ TEST(NoSkin, EveryLoaderReportsTheMissingBitmapAndChangesNothing) {
   EXPECT_EQ(WindowRect(host.Hwnd()).Width(), before.Width());
   EXPECT_EQ(WindowRect(host.Hwnd()).Height(), before.Height()) << "the frame keeps its size without a skin";
   EXPECT_EQ(buttonAfter, buttonBefore);
-  EXPECT_EQ(bp::headless::FindChild(host.Hwnd(), 50000), nullptr) << "no strip 130: no close button";
+  EXPECT_EQ(::GetDlgItem(host.Hwnd(), 50000), nullptr) << "no strip 130: no close button";
   EXPECT_EQ(host.Get<int>([&] { return host.Dlg().m_btnSend.m_imgStates.GetSafeHandle() != nullptr; }), 0);
   // Everything still paints and answers; the caption still drags.
   const POINT p = host.Screen(20, 20);
   EXPECT_EQ(::SendMessageW(host.Hwnd(), WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)), HTCAPTION);
-  ::SendMessageW(bp::headless::FindChild(host.Hwnd(), 1002), PBM_SETPOS, 50, 0);
+  ::SendMessageW(::GetDlgItem(host.Hwnd(), 1002), PBM_SETPOS, 50, 0);
   EXPECT_EQ(host.Pixel(5, 5), ::GetSysColor(COLOR_BTNFACE)) << "a plain face instead of the skin";
   host.Save("ui_noskin.png");
   EXPECT_EQ(host.Finish(), IDCANCEL);
@@ -56,7 +56,7 @@ TEST(NoSkin, CloseButtonStillMadeWhenOnlyTheBackgroundIsMissing) {
     d.GetWindowRect(&window);
   });
   ASSERT_NE(host.Hwnd(), nullptr);
-  HWND close = bp::headless::FindChild(host.Hwnd(), 50000);
+  HWND close = ::GetDlgItem(host.Hwnd(), 50000);
   ASSERT_NE(close, nullptr);
   CRect rc = WindowRect(close);
   const CRect now = WindowRect(host.Hwnd());  // the dialog manager may have centred it since

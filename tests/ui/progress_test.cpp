@@ -40,7 +40,7 @@ class ProgressTest : public ::testing::Test {
     ASSERT_EQ(fillWidth, 342);
     ASSERT_FALSE(track.empty());
   }
-  HWND Bar() { return bp::headless::FindChild(host.Hwnd(), 1002); }
+  HWND Bar() { return ::GetDlgItem(host.Hwnd(), 1002); }
   void SetPos(int pos) {
     // From this thread, as the upload worker does: the window's thread moves the bar.
     ::SendMessageW(Bar(), PBM_SETPOS, static_cast<WPARAM>(pos), 0);

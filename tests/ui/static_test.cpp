@@ -58,7 +58,7 @@ class StaticTest : public ::testing::Test {
   bool Ink(int x, int y) { return host.Pixel(kLx + x, kLy + y) == kInk; }
   CRect Window() {
     CRect rc;
-    ::GetWindowRect(bp::headless::FindChild(host.Hwnd(), 1001), &rc);
+    ::GetWindowRect(::GetDlgItem(host.Hwnd(), 1001), &rc);
     return rc;
   }
 

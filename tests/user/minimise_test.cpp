@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -17,16 +16,11 @@ namespace {
 
 class Recorder final : public bp::user::Backend {
  public:
-  const char* Name() const override { return "recorder"; }
-  std::uint64_t Now() override {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
+  void WindowChanged(HWND, Change change) override {
+    if (change == Change::kShown) ++shown;
+    if (change == Change::kMinimized) ++minimized;
+    if (change == Change::kRestored) ++restored;
   }
-  bool RealTime() const override { return true; }
-  void WindowShown(HWND, bool) override { ++shown; }
-  void WindowMinimized(HWND) override { ++minimized; }
-  void WindowRestored(HWND) override { ++restored; }
   void Present(HWND, const bp::gdi::Surface& s) override {
     std::lock_guard<std::mutex> g(m);
     ++presents;
@@ -83,7 +77,7 @@ TEST(Minimise, OneBackendCallEachWayAndTheWholeFaceBack) {
     SCOPED_TRACE(c.how);
     int shown = rec->shown, minimized = rec->minimized, restored = rec->restored;
     g_sizes.clear();
-    if (c.fromDesktop) bp::user::NativeMinimized(top, true);
+    if (c.fromDesktop) bp::user::NativeChanged(top, bp::user::NativeEvent::kMinimized);
     else ShowWindow(top, SW_MINIMIZE);
     ASSERT_TRUE(bp::user::WaitAllIdle(5000));
     EXPECT_TRUE(IsIconic(top));
@@ -103,7 +97,7 @@ TEST(Minimise, OneBackendCallEachWayAndTheWholeFaceBack) {
     EXPECT_NE(rec->At(5, 5), kGrey);
 
     g_sizes.clear();
-    if (c.fromDesktop) bp::user::NativeMinimized(top, false);
+    if (c.fromDesktop) bp::user::NativeChanged(top, bp::user::NativeEvent::kRestored);
     else ShowWindow(top, SW_RESTORE);
     ASSERT_TRUE(bp::user::WaitAllIdle(5000));
     EXPECT_FALSE(IsIconic(top));

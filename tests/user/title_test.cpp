@@ -13,10 +13,10 @@ namespace {
 
 class Recorder final : public bp::user::Backend {
  public:
-  const char* Name() const override { return "recorder"; }
   std::uint64_t Now() override { return 0; }
   bool RealTime() const override { return false; }
-  void WindowTextChanged(HWND h) override {
+  void WindowChanged(HWND h, Change change) override {
+    if (change != Change::kText) return;
     ++changes;
     seen = bp::user::NativeTitle(h);
   }

@@ -15,7 +15,7 @@
 #include "Common/NetworkUtilities.h"
 #include "app/ReportSource.h"
 #include "app/SendReportThread.h"
-#include "platform/backend/headless/headless_backend.h"
+#include "platform/backend/headless/headless.h"
 #include "platform/win32/user/backend.h"
 #include "platform/win32/windows.h"
 #include "report/ReportRequest.h"

@@ -1,13 +1,13 @@
 // PNG output of presented pictures is for a person to look at.
 #include "platform/backend/headless/headless.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
-#include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/scale.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/surface.h"
@@ -27,54 +27,36 @@ namespace bp::headless {
 namespace {
 
 struct Frame {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;
-  std::vector<std::uint8_t> mask;  // 1 inside the window region
+  bp::gdi::Surface picture;  // 0xAARRGGBB: alpha 0xFF inside the window region, else 0
   int presents = 0;
 };
 
 class HeadlessBackend final : public bp::user::Backend {
  public:
-  const char* Name() const override { return "headless"; }
   std::uint64_t Now() override { return clock.load(); }
   bool RealTime() const override { return false; }
   bool HasScreen() const override { return !unseen.load(); }
-  RECT ScreenRect() override { return Logical(RECT{0, 0, 1920, 1080}); }
   RECT WorkArea() override {
+    const int k = scale.load();
     std::lock_guard<std::mutex> g(lock);
-    return Logical(workArea);
+    return RECT{workArea.left / k, workArea.top / k, workArea.right / k, workArea.bottom / k};
   }
   int Scale() override { return scale.load(); }
-  void WindowDestroyed(HWND h) override {
+  void WindowChanged(HWND h, Change change) override {
     std::lock_guard<std::mutex> g(lock);
-    frames.erase(h);
+    if (change == Change::kDestroyed) frames.erase(h);
   }
   void Present(HWND h, const bp::gdi::Surface& s) override {
-    HRGN region = CreateRectRgn(0, 0, 0, 0);
-    int kind = GetWindowRgn(h, region);
-    std::vector<std::uint8_t> mask(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height), 1);
-    // The region is logical: each of its pixels covers k x k of the picture.
-    const int k = s.scale > 1 ? s.scale : 1;
-    RECT box{};
-    GetRgnBox(region, &box);
-    bool whole = kind == SIMPLEREGION && box.left <= 0 && box.top <= 0 && box.right * k >= s.width && box.bottom * k >= s.height;
-    if (kind != ERROR && !whole)
-      for (int y = 0; y < s.height; ++y)
-        for (int x = 0; x < s.width; ++x)
-          mask[static_cast<std::size_t>(y) * s.width + x] = PtInRegion(region, x / k, y / k) ? 1 : 0;
-    DeleteObject(region);
+    // The region is logical: each of its pixels covers scale x scale of the picture.
+    const auto runs = bp::user::RegionRuns(h, std::max(1, s.scale));
     std::lock_guard<std::mutex> g(lock);
     Frame& f = frames[h];
-    f.width = s.width;
-    f.height = s.height;
-    f.pixels = s.pixels;
-    f.mask = std::move(mask);
+    f.picture = s;
+    for (std::uint32_t& p : f.picture.pixels) p = runs ? p & 0xFFFFFF : p | 0xFF000000;
+    for (const RECT& r : runs.value_or(std::vector<RECT>{}))
+      for (int y = r.top; y < std::min<int>(r.bottom, s.height); ++y)
+        for (int x = r.left; x < std::min<int>(r.right, s.width); ++x) f.picture.Row(y)[x] |= 0xFF000000;
     f.presents++;
-  }
-
-  RECT Logical(const RECT& r) const {
-    const int k = scale.load();
-    return RECT{r.left / k, r.top / k, r.right / k, r.bottom / k};
   }
 
   std::atomic<std::uint64_t> clock{1000};
@@ -83,7 +65,6 @@ class HeadlessBackend final : public bp::user::Backend {
   std::atomic<int> scale{bp::backend::ChooseScale({std::getenv("BUGPOST_SCALE")})};
   std::mutex lock;
   RECT workArea{0, 0, 1920, 1040};
-  POINT pointer{0, 0};
   std::unordered_map<HWND, Frame> frames;
 };
 
@@ -94,6 +75,14 @@ std::shared_ptr<HeadlessBackend> Shared() {
 
 HeadlessBackend& B() { return *Shared(); }
 
+// `read` applied to the window's last picture, under the lock; `none` before its first.
+template <class T, class Read>
+T ReadFrame(HWND h, T none, Read read) {
+  std::lock_guard<std::mutex> g(B().lock);
+  auto it = B().frames.find(h);
+  return it == B().frames.end() ? none : read(it->second);
+}
+
 HWND Search(HWND h, const std::u16string& cls) {
   WCHAR name[256];
   GetClassNameW(h, name, 256);
@@ -103,16 +92,18 @@ HWND Search(HWND h, const std::u16string& cls) {
   return nullptr;
 }
 
-POINT Pointer() {
-  std::lock_guard<std::mutex> g(B().lock);
-  return B().pointer;
-}
-
 // A device point of the screen in the window layer's logical units.
 POINT Logical(POINT p) {
   const int k = B().scale.load();
   auto down = [k](int v) { return v >= 0 ? v / k : -((-v + k - 1) / k); };  // rounds towards -inf
   return POINT{down(p.x), down(p.y)};
+}
+
+// The button goes down and up where the window layer last saw the pointer.
+void Button(bool down) {
+  POINT p;
+  GetCursorPos(&p);
+  bp::user::InputButton(0, down, p);
 }
 
 }  // namespace
@@ -132,23 +123,13 @@ void SetWorkArea(const RECT& workArea) {
   b.workArea = workArea;
 }
 
-void SetScale(int scale) { B().scale = scale < 1 ? 1 : scale > 8 ? 8 : scale; }
+void SetScale(int scale) { B().scale = std::clamp(scale, 1, 8); }
 
-void MovePointer(int x, int y) {
-  {
-    std::lock_guard<std::mutex> g(B().lock);
-    B().pointer = POINT{x, y};
-  }
-  bp::user::InputPointerMove(Logical(POINT{x, y}));
-}
+void MovePointer(int x, int y) { bp::user::InputPointerMove(Logical(POINT{x, y})); }
 
-void ButtonDown() {
-  bp::user::InputButton(0, true, Logical(Pointer()));
-}
+void ButtonDown() { Button(true); }
 
-void ButtonUp() {
-  bp::user::InputButton(0, false, Logical(Pointer()));
-}
+void ButtonUp() { Button(false); }
 
 void Click(int x, int y) {
   MovePointer(x, y);
@@ -181,23 +162,15 @@ bool WaitIdle(int timeoutMs) {
 }
 
 COLORREF Pixel(HWND topLevel, int x, int y) {
-  auto& b = B();
-  std::lock_guard<std::mutex> g(b.lock);
-  auto it = b.frames.find(topLevel);
-  if (it == b.frames.end()) return CLR_INVALID;
-  const Frame& f = it->second;
-  if (x < 0 || y < 0 || x >= f.width || y >= f.height) return CLR_INVALID;
-  std::size_t i = static_cast<std::size_t>(y) * f.width + x;
-  if (!f.mask[i]) return CLR_INVALID;
-  std::uint32_t p = f.pixels[i];
-  return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+  return ReadFrame(topLevel, CLR_INVALID, [&](const Frame& f) {
+    if (x < 0 || y < 0 || x >= f.picture.width || y >= f.picture.height) return CLR_INVALID;
+    const std::uint32_t p = f.picture.Row(y)[x];
+    return p >> 24 ? RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF) : CLR_INVALID;
+  });
 }
 
 int PresentCount(HWND topLevel) {
-  auto& b = B();
-  std::lock_guard<std::mutex> g(b.lock);
-  auto it = b.frames.find(topLevel);
-  return it == b.frames.end() ? 0 : it->second.presents;
+  return ReadFrame(topLevel, 0, [](const Frame& f) { return f.presents; });
 }
 
 std::string ArtifactPath(const std::string& fileName) {
@@ -212,29 +185,23 @@ HWND FindWindowByClass(const WCHAR* className) {
   return nullptr;
 }
 
-HWND FindChild(HWND parent, int id) { return GetDlgItem(parent, id); }
-
-int CursorId() { return bp::user::SystemCursorId(bp::user::CurrentCursor()); }
+int CursorId() { return bp::user::CurrentCursorId(); }
 
 bool SavePng(HWND topLevel, const std::string& path) {
-  std::vector<unsigned char> rgba;
   int w = 0, h = 0;
-  {
-    auto& b = B();
-    std::lock_guard<std::mutex> g(b.lock);
-    auto it = b.frames.find(topLevel);
-    if (it == b.frames.end()) return false;
-    const Frame& f = it->second;
-    w = f.width;
-    h = f.height;
-    rgba.resize(f.pixels.size() * 4);
-    for (std::size_t i = 0; i < f.pixels.size(); ++i) {
-      rgba[i * 4 + 0] = static_cast<unsigned char>(f.pixels[i] >> 16);
-      rgba[i * 4 + 1] = static_cast<unsigned char>(f.pixels[i] >> 8);
-      rgba[i * 4 + 2] = static_cast<unsigned char>(f.pixels[i]);
-      rgba[i * 4 + 3] = f.mask[i] ? 255 : 0;
+  const std::vector<unsigned char> rgba = ReadFrame(topLevel, std::vector<unsigned char>{}, [&](const Frame& f) {
+    const std::vector<std::uint32_t>& argb = f.picture.pixels;
+    w = f.picture.width;
+    h = f.picture.height;
+    std::vector<unsigned char> out(argb.size() * 4);
+    for (std::size_t i = 0; i < argb.size(); ++i) {
+      out[i * 4 + 0] = static_cast<unsigned char>(argb[i] >> 16);
+      out[i * 4 + 1] = static_cast<unsigned char>(argb[i] >> 8);
+      out[i * 4 + 2] = static_cast<unsigned char>(argb[i]);
+      out[i * 4 + 3] = static_cast<unsigned char>(argb[i] >> 24);
     }
-  }
+    return out;
+  });
   return w > 0 && h > 0 && stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4) != 0;
 }
 

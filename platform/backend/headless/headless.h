@@ -6,9 +6,14 @@
 // steps are queued for the windows' threads; WaitIdle blocks until they have handled everything.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/win32/types.h"
+
+namespace bp::user {
+class Backend;
+}
 
 namespace bp::headless {
 
@@ -55,11 +60,15 @@ bool SavePng(HWND topLevel, const std::string& path);
 std::string ArtifactPath(const std::string& fileName);
 
 // The first window of the class (its registered name, exactly): top-level windows first, then
-// their descendants in z-order. A child of `parent` by control id.
+// their descendants in z-order.
 HWND FindWindowByClass(const WCHAR* className);
-HWND FindChild(HWND parent, int id);
 
 // The system cursor number of the cursor last set (32512 arrow, 32649 hand...).
 int CursorId();
+
+// The one headless backend object, for the default backend choice.
+std::shared_ptr<bp::user::Backend> Instance();
+// Chosen for want of a display rather than by name: it then reports no screen.
+void SetUnseen(bool unseen);
 
 }  // namespace bp::headless

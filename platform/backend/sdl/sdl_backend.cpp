@@ -1,9 +1,8 @@
 // The SDL2 backend: a borderless native window per top-level window, its hit test driven by
 // WM_NCHITTEST (caption drag and edge resize), system cursors, icons, minimise, tooltip popups,
-// the window region as X11 shape, and the composed surface presented
-// after each paint cycle. SDL is used from the one thread that runs the windows (the first
-// thread that creates a top-level window); the window layer lets it read events while that
-// thread waits for messages.
+// the window region as X11 shape, and the composed surface presented after each paint cycle.
+// SDL is used from the one thread that runs the windows, the thread that chose the backend and
+// so started SDL; the window layer lets it read events while that thread waits for messages.
 #include "platform/backend/sdl/sdl_backend.h"
 
 #include <sys/stat.h>
@@ -15,11 +14,9 @@
 #include <X11/extensions/shape.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <chrono>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -27,7 +24,6 @@
 #include <vector>
 
 #include "codec/utf.h"
-#include "platform/backend/sdl/wayland_probe.h"
 #include "platform/backend/scale.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/surface.h"
@@ -63,6 +59,56 @@ SDL_SystemCursor SdlCursor(int id) {
   }
 }
 
+// The X11 display and window behind an SDL window; false on other displays.
+bool X11Of(SDL_Window* window, Display** display, ::Window* xwindow) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  *display = info.info.x11.display;
+  *xwindow = info.info.x11.window;
+  return true;
+}
+
+// SDL writes X11's WM_NAME in the locale's encoding, which mangles Chinese under the C locale
+// a crash leaves us in; compound text (ICCCM's own choice) carries it whatever the locale.
+void SetTitle(SDL_Window* window, const std::string& utf8) {
+  SDL_SetWindowTitle(window, utf8.c_str());
+  Display* display;
+  ::Window xwindow;
+  if (!X11Of(window, &display, &xwindow)) return;
+  char* list[] = {const_cast<char*>(utf8.c_str())};
+  XTextProperty prop{};
+  if (Xutf8TextListToTextProperty(display, list, 1, XCompoundTextStyle, &prop) < Success &&
+      Xutf8TextListToTextProperty(display, list, 1, XUTF8StringStyle, &prop) < Success)
+    return;
+  XSetWMName(display, xwindow, &prop);
+  XFree(prop.value);
+  XFlush(display);
+}
+
+void SetIcon(SDL_Window* window, HWND h) {
+  HICON icon = reinterpret_cast<HICON>(SendMessageW(h, WM_GETICON, ICON_BIG, 0));
+  if (!icon) icon = reinterpret_cast<HICON>(SendMessageW(h, WM_GETICON, ICON_SMALL, 0));
+  int w = 0, hh = 0;
+  std::vector<std::uint32_t> argb;
+  if (!icon || !bp::gdi::GetIconPixels(icon, 48, &w, &hh, &argb) || w <= 0 || hh <= 0) return;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), w, hh, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return;
+  SDL_SetWindowIcon(window, s);
+  SDL_FreeSurface(s);
+}
+
+bool IsTooltip(HWND h) {
+  DWORD ex = static_cast<DWORD>(GetWindowLongPtrW(h, GWL_EXSTYLE));
+  return (ex & WS_EX_NOACTIVATE) && (ex & WS_EX_TOOLWINDOW);
+}
+
+// Each native window carries its window's handle under this name.
+constexpr char kHwnd[] = "bugpost.hwnd";
+
+HWND WindowOf(SDL_Window* window) { return window ? static_cast<HWND>(SDL_GetWindowData(window, kHwnd)) : nullptr; }
+HWND ByEvent(Uint32 windowId) { return WindowOf(SDL_GetWindowFromID(windowId)); }
+
 class SdlBackend final : public bp::user::Backend {
  public:
   // `hidpi`: SDL's units are logical pixels and the surface's buffer is at the output's scale
@@ -70,134 +116,36 @@ class SdlBackend final : public bp::user::Backend {
   SdlBackend(int scale, bool hidpi) : m_scale(scale < 1 ? 1 : scale), m_unit(hidpi ? 1 : m_scale) {}
   ~SdlBackend() override = default;  // the process ends with SDL still up; nothing to tear down
 
-  const char* Name() const override { return "sdl"; }
-  // The machine's monotonic clock, as the window layer uses before any backend exists, so timers
-  // set before the first window keep their time.
-  std::uint64_t Now() override {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
-  }
-  bool RealTime() const override { return true; }
-
-  RECT ScreenRect() override {
-    SDL_Rect r{0, 0, 1920, 1080};
-    SDL_GetDisplayBounds(0, &r);
-    return Logical(RECT{r.x, r.y, r.x + r.w, r.y + r.h});
-  }
   RECT WorkArea() override {
     SDL_Rect r{0, 0, 1920, 1040};
     if (SDL_GetDisplayUsableBounds(0, &r) != 0) SDL_GetDisplayBounds(0, &r);
-    return Logical(RECT{r.x, r.y, r.x + r.w, r.y + r.h});
+    return RECT{Down(r.x), Down(r.y), Down(r.x + r.w), Down(r.y + r.h)};
   }
   int Scale() override { return m_scale; }
 
-  // The native window is made when the window is first shown (and made again when it was moved
-  // while hidden): X11 places a window where it is created, but drops moves of unmapped windows.
-  void WindowCreated(HWND) override { OnSdlThread(true); }
-
-  void WindowDestroyed(HWND h) override {
-    if (Native* n = Lookup(h)) {
-      DestroyNative(*n);
-      m_windows.erase(h);
-    }
-  }
-
-  void WindowShown(HWND h, bool visible) override {
+  // A native window lives while its window is shown: X11 places a window where it is created,
+  // but drops moves of unmapped windows, so a window shown again (a tooltip at its new place)
+  // gets a new one.
+  void WindowChanged(HWND h, Change change) override {
     if (!OnSdlThread()) return;
     Native* n = Lookup(h);
-    // SDL cannot place a popup beside its window on Wayland (the compositor drops the
-    // connection), so tooltips stay in the window layer there.
-    if (visible && !n && m_wayland && IsTooltip(h)) return;
-    if (visible) {
-      if (!n || n->movedHidden) {
-        if (!CreateNative(h)) return;
-        n = Lookup(h);
-      }
-      SDL_ShowWindow(n->window);
-      n->mapped = true;
-      if (!n->tooltip) SDL_RaiseWindow(n->window);
-    } else if (n) {
-      SDL_HideWindow(n->window);
-      n->mapped = false;
-    }
-  }
-
-  void WindowMoved(HWND h, const RECT& r) override {
-    Native* n = Lookup(h);
+    if (change == Change::kShown) return Show(h, n);
     if (!n) return;
-    SDL_SetWindowPosition(n->window, Device(r.left), Device(r.top));
-    SDL_SetWindowSize(n->window, Device(std::max<int>(1, r.right - r.left)), Device(std::max<int>(1, r.bottom - r.top)));
-    if (!n->mapped) n->movedHidden = true;
-  }
-
-  void WindowMinimized(HWND h) override {
-    if (Native* n = Lookup(h)) SDL_MinimizeWindow(n->window);
-  }
-
-  void WindowRestored(HWND h) override {
-    if (Native* n = Lookup(h)) SDL_RestoreWindow(n->window);
-  }
-
-  void WindowTextChanged(HWND h) override {
-    if (Native* n = Lookup(h)) SetTitle(n->window, Utf8(bp::user::NativeTitle(h)));
-  }
-
-  void WindowIconChanged(HWND h, HICON big, HICON small) override {
-    Native* n = Lookup(h);
-    if (!n) return;
-    HICON icon = big ? big : small;
-    int w = 0, hh = 0;
-    std::vector<std::uint32_t> argb;
-    if (!icon || !bp::gdi::GetIconPixels(icon, 48, &w, &hh, &argb) || w <= 0 || hh <= 0) return;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), w, hh, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (!s) return;
-    SDL_SetWindowIcon(n->window, s);
-    SDL_FreeSurface(s);
-  }
-
-  // The region becomes the window's X11 shape, one rectangle per run of pixels inside it
-  // (SDL's own shaped windows misplace themselves on X11). Other displays keep the rectangle.
-  void WindowRegionChanged(HWND h, HRGN region) override {
-    Native* n = Lookup(h);
-    if (!n) return;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(n->window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    Display* display = info.info.x11.display;
-    ::Window xwindow = info.info.x11.window;
-    int event = 0, error = 0;
-    if (!XShapeQueryExtension(display, &event, &error)) return;
     RECT r;
-    GetWindowRect(h, &r);
-    int w = r.right - r.left, hh = r.bottom - r.top;  // logical, as the region is
-    RECT box{};
-    bool whole = !region || (GetRgnBox(region, &box) == SIMPLEREGION && box.left <= 0 && box.top <= 0 &&
-                             box.right >= w && box.bottom >= hh);
-    if (whole) {
-      if (n->shaped) XShapeCombineMask(display, xwindow, ShapeBounding, 0, 0, None, ShapeSet);
-      n->shaped = false;
-      XFlush(display);
-      return;
+    switch (change) {
+      case Change::kDestroyed: Destroy(h); break;
+      case Change::kMoved:
+        GetWindowRect(h, &r);
+        SDL_SetWindowPosition(n->window, Device(r.left), Device(r.top));
+        SDL_SetWindowSize(n->window, Device(std::max<int>(1, r.right - r.left)), Device(std::max<int>(1, r.bottom - r.top)));
+        break;
+      case Change::kMinimized: SDL_MinimizeWindow(n->window); break;
+      case Change::kRestored: SDL_RestoreWindow(n->window); break;
+      case Change::kText: SetTitle(n->window, Utf8(bp::user::NativeTitle(h))); break;
+      case Change::kIcon: SetIcon(n->window, h); break;
+      case Change::kRegion: SetShape(n->window, h); break;
+      default: break;
     }
-    // Each logical row of the region becomes m_scale device rows of runs m_scale times as wide.
-    const int k = m_scale;
-    std::vector<XRectangle> runs;
-    for (int y = 0; y < hh; ++y)
-      for (int x = 0; x < w;) {
-        if (!PtInRegion(region, x, y)) {
-          ++x;
-          continue;
-        }
-        int start = x;
-        while (x < w && PtInRegion(region, x, y)) ++x;
-        runs.push_back(XRectangle{static_cast<short>(start * k), static_cast<short>(y * k),
-                                  static_cast<unsigned short>((x - start) * k), static_cast<unsigned short>(k)});
-      }
-    XShapeCombineRectangles(display, xwindow, ShapeBounding, 0, 0, runs.data(), static_cast<int>(runs.size()),
-                            ShapeSet, YXBanded);
-    XFlush(display);
-    n->shaped = true;
   }
 
   void Present(HWND h, const bp::gdi::Surface& s) override {
@@ -231,18 +179,16 @@ class SdlBackend final : public bp::user::Backend {
     SDL_UpdateWindowSurface(n->window);
   }
 
-  void CursorChanged(HCURSOR c) override {
-    m_pendingCursor = bp::user::SystemCursorId(c);
-    if (OnSdlThread()) ApplyCursor();
-  }
-
-  void CaptureChanged(HWND h) override {
-    if (OnSdlThread()) SDL_CaptureMouse(h ? SDL_TRUE : SDL_FALSE);
-  }
-
+  // The window layer captures the pointer only while a button is held, when SDL captures it
+  // by itself.
   void Pump() override {
     if (!OnSdlThread()) return;
-    ApplyCursor();
+    if (int id = bp::user::CurrentCursorId(); id != m_cursor) {
+      m_cursor = id;
+      SDL_Cursor*& cursor = m_cursors[SdlCursor(id)];
+      if (!cursor) cursor = SDL_CreateSystemCursor(SdlCursor(id));
+      if (cursor) SDL_SetCursor(cursor);
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e)) Handle(e);
   }
@@ -250,19 +196,47 @@ class SdlBackend final : public bp::user::Backend {
  private:
   struct Native {
     SDL_Window* window = nullptr;
-    bool tooltip = false;
-    bool shaped = false;  // an X11 shape is set
-    bool mapped = false;
-    bool movedHidden = false;
     SDL_Renderer* renderer = nullptr;  // the surface at device pixels on a logical window
     SDL_Texture* texture = nullptr;
   };
 
-  void DestroyNative(const Native& n) {
-    m_byId.erase(SDL_GetWindowID(n.window));
-    if (n.texture) SDL_DestroyTexture(n.texture);
-    if (n.renderer) SDL_DestroyRenderer(n.renderer);
-    SDL_DestroyWindow(n.window);
+  void Destroy(HWND h) {
+    auto it = m_windows.find(h);
+    if (it == m_windows.end()) return;
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    if (it->second.renderer) SDL_DestroyRenderer(it->second.renderer);
+    SDL_DestroyWindow(it->second.window);
+    m_windows.erase(it);
+  }
+
+  void Show(HWND h, Native* n) {
+    if (!IsWindowVisible(h)) return Destroy(h);
+    // SDL cannot place a popup beside its window on Wayland (the compositor drops the
+    // connection), so tooltips stay in the window layer there.
+    if (!n && m_wayland && IsTooltip(h)) return;
+    if (!n && !(n = CreateNative(h))) return;
+    SDL_ShowWindow(n->window);
+    if (!IsTooltip(h)) SDL_RaiseWindow(n->window);
+  }
+
+  // The region becomes the window's X11 shape, one rectangle per run of pixels inside it
+  // (SDL's own shaped windows misplace themselves on X11). Other displays keep the rectangle.
+  void SetShape(SDL_Window* window, HWND h) {
+    Display* display;
+    ::Window xwindow;
+    int event = 0, error = 0;
+    if (!X11Of(window, &display, &xwindow) || !XShapeQueryExtension(display, &event, &error)) return;
+    if (const auto runs = bp::user::RegionRuns(h, m_scale)) {
+      std::vector<XRectangle> rects;
+      for (const RECT& r : *runs)
+        rects.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                                   static_cast<unsigned short>(r.right - r.left), static_cast<unsigned short>(r.bottom - r.top)});
+      XShapeCombineRectangles(display, xwindow, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
+                              ShapeSet, YXBanded);
+    } else {
+      XShapeCombineMask(display, xwindow, ShapeBounding, 0, 0, None, ShapeSet);
+    }
+    XFlush(display);
   }
 
   // SDL's window surface has the window's logical size; the surface reaches the screen at
@@ -283,37 +257,7 @@ class SdlBackend final : public bp::user::Backend {
     return true;
   }
 
-  // SDL writes X11's WM_NAME in the locale's encoding, which mangles Chinese under the C locale
-  // a crash leaves us in; compound text (ICCCM's own choice) carries it whatever the locale.
-  static void SetTitle(SDL_Window* window, const std::string& utf8) {
-    SDL_SetWindowTitle(window, utf8.c_str());
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    char* list[] = {const_cast<char*>(utf8.c_str())};
-    XTextProperty prop{};
-    Display* display = info.info.x11.display;
-    if (Xutf8TextListToTextProperty(display, list, 1, XCompoundTextStyle, &prop) < Success &&
-        Xutf8TextListToTextProperty(display, list, 1, XUTF8StringStyle, &prop) < Success)
-      return;
-    XSetWMName(display, info.info.x11.window, &prop);
-    XFree(prop.value);
-    XFlush(display);
-  }
-
-  static bool IsTooltip(HWND h) {
-    DWORD ex = static_cast<DWORD>(GetWindowLongPtrW(h, GWL_EXSTYLE));
-    return (ex & WS_EX_NOACTIVATE) && (ex & WS_EX_TOOLWINDOW);
-  }
-
-  bool OnSdlThread(bool claim = false) {
-    std::thread::id none;
-    if (claim) {
-      std::thread::id expected = none;
-      m_thread.compare_exchange_strong(expected, std::this_thread::get_id());
-    }
-    return m_thread.load() == std::this_thread::get_id();
-  }
+  bool OnSdlThread() const { return std::this_thread::get_id() == m_thread; }
 
   Native* Lookup(HWND h) {
     if (!OnSdlThread()) return nullptr;
@@ -321,9 +265,7 @@ class SdlBackend final : public bp::user::Backend {
     return it == m_windows.end() ? nullptr : &it->second;
   }
 
-  // Replaces a native window moved while hidden, which is never mapped.
-  bool CreateNative(HWND h) {
-    WindowDestroyed(h);
+  Native* CreateNative(HWND h) {
     RECT r;
     GetWindowRect(h, &r);
     bool tooltip = IsTooltip(h);
@@ -333,28 +275,17 @@ class SdlBackend final : public bp::user::Backend {
     int w = std::max<int>(1, r.right - r.left), hh = std::max<int>(1, r.bottom - r.top);
     std::string title = Utf8(bp::user::NativeTitle(h));
     SDL_Window* win = SDL_CreateWindow(title.c_str(), Device(r.left), Device(r.top), Device(w), Device(hh), flags);
-    if (!win) return false;
+    if (!win) return nullptr;
     SetTitle(win, title);
-    Native n;
+    SDL_SetWindowData(win, kHwnd, h);
+    Native& n = m_windows[h];
     n.window = win;
-    n.tooltip = tooltip;
     if (m_unit != m_scale) n.renderer = SDL_CreateRenderer(win, -1, 0);
     if (!tooltip) SDL_SetWindowHitTest(win, &SdlBackend::HitTest, this);
-    m_windows[h] = n;
-    m_byId[SDL_GetWindowID(win)] = h;
-    HICON big = reinterpret_cast<HICON>(SendMessageW(h, WM_GETICON, ICON_BIG, 0));
-    HICON small = reinterpret_cast<HICON>(SendMessageW(h, WM_GETICON, ICON_SMALL, 0));
-    if (big || small) WindowIconChanged(h, big, small);
-    HRGN region = CreateRectRgn(0, 0, 0, 0);
-    if (GetWindowRgn(h, region) != ERROR) WindowRegionChanged(h, region);
-    DeleteObject(region);
-    bp::user::NativeExposed(h);
-    return true;
-  }
-
-  HWND ByEvent(Uint32 windowId) {
-    auto it = m_byId.find(windowId);
-    return it == m_byId.end() ? nullptr : it->second;
+    SetIcon(win, h);
+    SetShape(win, h);
+    bp::user::NativeChanged(h, bp::user::NativeEvent::kExposed);
+    return &n;
   }
 
   // A native window's point (device pixels) in the window layer's screen coordinates.
@@ -366,53 +297,37 @@ class SdlBackend final : public bp::user::Backend {
   // Logical pixels to SDL's units and back.
   int Device(int v) const { return static_cast<int>(std::clamp(1LL * v * m_unit, -(1LL << 30), 1LL << 30)); }
   int Down(int v) const { return v >= 0 ? v / m_unit : -((-v + m_unit - 1) / m_unit); }
-  RECT Logical(const RECT& r) const { return RECT{Down(r.left), Down(r.top), Down(r.right), Down(r.bottom)}; }
-
-  void ApplyCursor() {
-    int id = m_pendingCursor.exchange(-1);
-    if (id < 0) return;
-    SDL_SystemCursor sc = SdlCursor(id);
-    auto it = m_cursors.find(sc);
-    if (it == m_cursors.end()) it = m_cursors.emplace(sc, SDL_CreateSystemCursor(sc)).first;
-    if (it->second) SDL_SetCursor(it->second);
-  }
 
   void Handle(const SDL_Event& e) {
+    using bp::user::NativeEvent;
+    static constexpr std::pair<Uint8, NativeEvent> kWindowEvents[] = {
+        {SDL_WINDOWEVENT_MOVED, NativeEvent::kMoved},         {SDL_WINDOWEVENT_SIZE_CHANGED, NativeEvent::kResized},
+        {SDL_WINDOWEVENT_MINIMIZED, NativeEvent::kMinimized}, {SDL_WINDOWEVENT_RESTORED, NativeEvent::kRestored},
+        {SDL_WINDOWEVENT_EXPOSED, NativeEvent::kExposed},     {SDL_WINDOWEVENT_CLOSE, NativeEvent::kCloseRequested},
+    };
     switch (e.type) {
       case SDL_MOUSEMOTION:
         if (HWND h = ByEvent(e.motion.windowID)) bp::user::InputPointerMove(ToScreen(h, e.motion.x, e.motion.y));
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
-        HWND h = ByEvent(e.button.windowID);
         int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
-        if (h) bp::user::InputButton(b, e.type == SDL_MOUSEBUTTONDOWN, ToScreen(h, e.button.x, e.button.y));
+        if (HWND h = ByEvent(e.button.windowID))
+          bp::user::InputButton(b, e.type == SDL_MOUSEBUTTONDOWN, ToScreen(h, e.button.x, e.button.y));
         break;
       }
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         if (UINT vk = VirtualKey(e.key.keysym.sym)) bp::user::InputKey(vk, e.type == SDL_KEYDOWN);
         break;
-      case SDL_WINDOWEVENT: {
-        HWND h = ByEvent(e.window.windowID);
-        if (!h) break;
-        switch (e.window.event) {
-          case SDL_WINDOWEVENT_MOVED: bp::user::NativeMoved(h, POINT{Down(e.window.data1), Down(e.window.data2)}); break;
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-            bp::user::NativeResized(h, Down(e.window.data1), Down(e.window.data2));
-            break;
-          case SDL_WINDOWEVENT_MINIMIZED: bp::user::NativeMinimized(h, true); break;
-          case SDL_WINDOWEVENT_RESTORED: bp::user::NativeMinimized(h, false); break;
-          case SDL_WINDOWEVENT_EXPOSED: bp::user::NativeExposed(h); break;
-          case SDL_WINDOWEVENT_CLOSE: bp::user::NativeCloseRequested(h); break;
-          case SDL_WINDOWEVENT_LEAVE:
-            // Out of every window: the window that tracks the pointer hears it left.
-            bp::user::InputPointerMove(POINT{-32000, -32000});
-            break;
-          default: break;
+      case SDL_WINDOWEVENT:
+        if (HWND h = ByEvent(e.window.windowID)) {
+          // Out of every window: the window that tracks the pointer hears it left.
+          if (e.window.event == SDL_WINDOWEVENT_LEAVE) bp::user::InputPointerMove(POINT{-32000, -32000});
+          for (const auto& [sdl, event] : kWindowEvents)
+            if (sdl == e.window.event) bp::user::NativeChanged(h, event, POINT{Down(e.window.data1), Down(e.window.data2)});
         }
         break;
-      }
       default: break;
     }
   }
@@ -423,10 +338,9 @@ class SdlBackend final : public bp::user::Backend {
         SDL_HITTEST_RESIZE_LEFT,     SDL_HITTEST_RESIZE_RIGHT,  SDL_HITTEST_RESIZE_TOP,        SDL_HITTEST_RESIZE_TOPLEFT,
         SDL_HITTEST_RESIZE_TOPRIGHT, SDL_HITTEST_RESIZE_BOTTOM, SDL_HITTEST_RESIZE_BOTTOMLEFT, SDL_HITTEST_RESIZE_BOTTOMRIGHT,
     };
-    auto* self = static_cast<SdlBackend*>(data);
-    HWND h = self->ByEvent(SDL_GetWindowID(win));
+    HWND h = WindowOf(win);
     if (!h) return SDL_HITTEST_NORMAL;
-    const LRESULT hit = bp::user::HitTestAt(h, self->ToScreen(h, area->x, area->y));
+    const LRESULT hit = bp::user::HitTestAt(h, static_cast<SdlBackend*>(data)->ToScreen(h, area->x, area->y));
     if (hit == HTCAPTION) return SDL_HITTEST_DRAGGABLE;
     return hit >= HTLEFT && hit <= HTBOTTOMRIGHT ? kEdges[hit - HTLEFT] : SDL_HITTEST_NORMAL;
   }
@@ -435,10 +349,9 @@ class SdlBackend final : public bp::user::Backend {
   bool m_presented = false;  // some window has been drawn on the screen
   const int m_scale;
   const int m_unit;  // SDL's units per logical pixel
-  std::atomic<std::thread::id> m_thread{};
-  std::atomic<int> m_pendingCursor{-1};
+  const std::thread::id m_thread = std::this_thread::get_id();  // the one that started SDL
+  int m_cursor = 0;  // the system cursor number shown, 0 before any was set
   std::unordered_map<HWND, Native> m_windows;
-  std::unordered_map<Uint32, HWND> m_byId;
   std::unordered_map<int, SDL_Cursor*> m_cursors;
 };
 

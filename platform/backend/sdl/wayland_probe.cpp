@@ -1,4 +1,4 @@
-#include "platform/backend/sdl/wayland_probe.h"
+#include "platform/backend/sdl/sdl_backend.h"
 
 #include <poll.h>
 #include <wayland-client.h>

@@ -1,5 +1,6 @@
 #include "platform/win32/user/backend.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/win32/user/state.h"
@@ -15,9 +16,6 @@ std::uint64_t MachineClock() {
 // What a window gets when the program installed nothing: it lives in memory, unseen.
 class NoScreenBackend final : public Backend {
  public:
-  const char* Name() const override { return "none"; }
-  std::uint64_t Now() override { return MachineClock(); }
-  bool RealTime() const override { return true; }
   bool HasScreen() const override { return false; }
 };
 
@@ -26,6 +24,8 @@ std::shared_ptr<Backend> g_backend;
 BackendFactory g_factory = nullptr;
 
 }  // namespace
+
+std::uint64_t Backend::Now() { return MachineClock(); }
 
 void SetBackend(std::shared_ptr<Backend> backend) {
   std::lock_guard<std::mutex> g(g_backendLock);
@@ -49,12 +49,7 @@ std::shared_ptr<Backend> ExistingBackend() {
   return g_backend;
 }
 
-bool DefaultBackendLacksScreen() { return !GetBackend()->HasScreen(); }
-
-int DeviceScale() {
-  const int k = GetBackend()->Scale();
-  return k < 1 ? 1 : k > 8 ? 8 : k;
-}
+int DeviceScale() { return std::clamp(GetBackend()->Scale(), 1, 8); }
 
 std::uint64_t Now() {
   if (auto b = ExistingBackend()) return b->Now();

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,39 +20,34 @@ namespace bp::user {
 
 class Backend {
  public:
+  // What changed about a top-level window. The backend reads the rest from the window layer
+  // (GetWindowRect, IsWindowVisible, NativeTitle, WM_GETICON, RegionRuns).
+  enum class Change { kDestroyed, kShown, kMoved, kMinimized, kRestored, kText, kIcon, kRegion };
+
   virtual ~Backend() = default;
-  virtual const char* Name() const = 0;
-  // Milliseconds of the backend's clock (timers, hover, double clicks).
-  virtual std::uint64_t Now() = 0;
+  // Milliseconds of the backend's clock (timers, hover, double clicks); the machine's monotonic
+  // clock unless the backend keeps its own.
+  virtual std::uint64_t Now();
   // A real clock moves by itself; a virtual one only when told, so waits need no time-out.
-  virtual bool RealTime() const = 0;
-  // Called on the window's thread, without the window layer's lock held.
-  virtual void WindowCreated(HWND) {}
-  virtual void WindowDestroyed(HWND) {}
-  virtual void WindowShown(HWND, bool /*visible*/) {}
-  virtual void WindowMoved(HWND, const RECT& /*screen*/) {}
-  virtual void WindowMinimized(HWND) {}
-  virtual void WindowRestored(HWND) {}
-  virtual void WindowTextChanged(HWND) {}
-  virtual void WindowIconChanged(HWND, HICON /*big*/, HICON /*small*/) {}
-  virtual void WindowRegionChanged(HWND, HRGN /*region, owned by the window*/) {}
+  virtual bool RealTime() const { return true; }
+  // Called on the window's thread, without the window layer's lock held. kShown means shown or
+  // hidden; IsWindowVisible tells which.
+  virtual void WindowChanged(HWND, Change) {}
   // The composed picture of a top-level window after a paint cycle.
   virtual void Present(HWND, const bp::gdi::Surface&) {}
-  virtual void CursorChanged(HCURSOR) {}
-  virtual void CaptureChanged(HWND /*capture or null*/) {}
-  // The waiting window thread lets the backend read its native events; returns at once.
+  // The waiting window thread lets the backend read its native events and take up the cursor
+  // set meanwhile (CurrentCursorId); returns at once.
   virtual void Pump() {}
-  // The screen and the work area it leaves to windows.
-  virtual RECT ScreenRect() { return RECT{0, 0, 1920, 1080}; }
+  // The work area the screen leaves to windows.
   virtual RECT WorkArea() { return RECT{0, 0, 1920, 1040}; }
   // False when windows live where nobody sees them (SM_CMONITORS is 0 then).
   virtual bool HasScreen() const { return true; }
   // Device pixels per logical pixel of the screen, asked once per top-level window before it is
   // made. Such a window's surface is that much larger, and every DC painting into it draws at
   // that resolution; the backend shows the device-sized picture and speaks to the window layer
-  // in logical units only: screen and work area, native moves and sizes, pointer positions and
-  // the window region are all divided (or multiplied) by it. A display that scales buffers
-  // itself (a Wayland output) must be told the buffer already has this scale, or it doubles again.
+  // in logical units only: work area, native moves and sizes, pointer positions and the window
+  // region are all divided (or multiplied) by it. A display that scales buffers itself (a
+  // Wayland output) must be told the buffer already has this scale, or it doubles again.
   virtual int Scale() { return 1; }
 };
 
@@ -69,8 +65,6 @@ void SetBackendFactory(BackendFactory factory);
 // then ExistingBackend is null and the clock is the machine's monotonic one.
 std::shared_ptr<Backend> GetBackend();
 std::shared_ptr<Backend> ExistingBackend();
-// True when the active backend (chosen now if need be) has no screen to show windows on.
-bool DefaultBackendLacksScreen();
 
 // Input from a backend, any thread. Pointer positions are screen coordinates.
 void InputPointerMove(POINT screen);
@@ -84,15 +78,15 @@ bool WaitAllIdle(int timeoutMs);
 // The hit-test code for a point of a top-level window, for a backend's own hit testing. Must be
 // called on the window's thread; sends WM_NCHITTEST down the tree as pointer input would.
 LRESULT HitTestAt(HWND topLevel, POINT screen);
-// Backend notifications that change the window state (window thread or any thread).
-void NativeMoved(HWND topLevel, POINT screenTopLeft);
-void NativeResized(HWND topLevel, int width, int height);
-void NativeMinimized(HWND topLevel, bool minimized);
-void NativeCloseRequested(HWND topLevel);
-void NativeExposed(HWND topLevel);
-// The cursor last set with SetCursor (any thread).
-HCURSOR CurrentCursor();
-// The number of a system cursor handle (32512 for IDC_ARROW ...), or 0.
-int SystemCursorId(HCURSOR cursor);
+// What a backend's native window went through (window thread or any thread). `at` is the new
+// top-left for kMoved, the new size for kResized, and unused otherwise.
+enum class NativeEvent { kMoved, kResized, kMinimized, kRestored, kCloseRequested, kExposed };
+void NativeChanged(HWND topLevel, NativeEvent event, POINT at = {});
+// The window region as runs of pixels, row by row, each logical pixel `scale` device pixels
+// wide and high; none when the window has no region or its region covers the whole window.
+std::optional<std::vector<RECT>> RegionRuns(HWND topLevel, int scale);
+// The number of the system cursor last set with SetCursor (32512 for IDC_ARROW ...), or 0 (any
+// thread).
+int CurrentCursorId();
 
 }  // namespace bp::user

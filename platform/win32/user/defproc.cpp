@@ -18,7 +18,7 @@ BOOL StoreTitleText(HWND hwnd, std::u16string Window::*field, LPCWSTR text) {
     if (!w) return FALSE;
     w->*field = text ? text : u"";
   }
-  if (auto b = ExistingBackend()) b->WindowTextChanged(hwnd);
+  if (auto b = ExistingBackend()) b->WindowChanged(hwnd, Backend::Change::kText);
   return TRUE;
 }
 
@@ -108,7 +108,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SETICON: {
-      HICON old, big, small;
+      HICON old;
       {
         Guard g(Lock());
         Window* w = Find(hwnd);
@@ -116,10 +116,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         HICON& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
         old = slot;
         slot = reinterpret_cast<HICON>(lParam);
-        big = w->iconBig;
-        small = w->iconSmall;
       }
-      if (auto b = ExistingBackend()) b->WindowIconChanged(hwnd, big, small);
+      if (auto b = ExistingBackend()) b->WindowChanged(hwnd, Backend::Change::kIcon);
       return reinterpret_cast<LRESULT>(old);
     }
     case WM_GETICON: {

@@ -25,11 +25,6 @@ ThreadQueue* CaptureQueue() {
 // The key-state slots of the left, right and middle buttons.
 constexpr UINT kButtonKeys[3] = {VK_LBUTTON, VK_RBUTTON, 4};
 
-WPARAM CurrentKeyFlags() {
-  auto& in = Input();
-  return (in.keys[VK_LBUTTON] ? MK_LBUTTON : 0) | (in.keys[VK_RBUTTON] ? MK_RBUTTON : 0);
-}
-
 // The deepest shown, enabled window under a point of a top-level window. Lock held.
 HWND Descend(Window* top, POINT screen) {
   Window* cur = top;
@@ -63,8 +58,7 @@ HWND HitWindow(Guard& g, Window* top, POINT screen, LRESULT* hit) {
 
 UINT ButtonMessage(int button, bool down, bool dbl, bool client) {
   static const UINT downs[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
-  UINT base = downs[std::clamp(button, 0, 2)];
-  UINT m = base + (down ? (dbl ? 2 : 0) : 1);
+  UINT m = downs[std::clamp(button, 0, 2)] + (down ? (dbl ? 2 : 0) : 1);
   if (!client) m = m - WM_LBUTTONDOWN + WM_NCLBUTTONDOWN;
   return m;
 }
@@ -132,9 +126,9 @@ void CookPointer(Guard& g, ThreadQueue* q, const InputEvent& e, std::vector<MSG>
     // A click brings its top-level window forward.
     if (Window* top = TopLevelOf(w); top && !(top->exStyle & WS_EX_NOACTIVATE)) Activate(top);
   }
-  UINT m = ButtonMessage(e.button, down, dbl, client);
-  if (client) out.push_back(MakeMsg(target, m, e.keyFlags, clientPos, e.screen));
-  else out.push_back(MakeMsg(target, m, static_cast<WPARAM>(hit), screenPos, e.screen));
+  // Frame buttons carry the hit code and the screen point instead of the key flags and client point.
+  out.push_back(MakeMsg(target, ButtonMessage(e.button, down, dbl, client), client ? e.keyFlags : static_cast<WPARAM>(hit),
+                        client ? clientPos : screenPos, e.screen));
 }
 
 void CookKey(ThreadQueue* q, const InputEvent& e, std::vector<MSG>& out) {
@@ -148,18 +142,6 @@ void CookKey(ThreadQueue* q, const InputEvent& e, std::vector<MSG>& out) {
   out.push_back(MakeMsg(target, msg, e.key, l, Input().pointer));
 }
 
-ThreadQueue* KeyQueue() {
-  auto& in = Input();
-  Window* w = in.foreground ? Find(in.foreground) : nullptr;
-  if (!w)
-    for (HWND h : TopLevels())
-      if (Window* t = Find(h); t && (t->style & WS_VISIBLE) && !(t->exStyle & WS_EX_NOACTIVATE)) {
-        w = t;
-        break;
-      }
-  return w ? w->queue.get() : nullptr;
-}
-
 void PostPointer(const InputEvent& e) {
   Guard g(Lock());
   auto& in = Input();
@@ -167,7 +149,7 @@ void PostPointer(const InputEvent& e) {
   if (e.kind == InputEvent::kButtonDown || e.kind == InputEvent::kButtonUp)
     in.keys[kButtonKeys[std::clamp(e.button, 0, 2)]] = e.kind == InputEvent::kButtonDown;
   InputEvent ev = e;
-  ev.keyFlags = CurrentKeyFlags();
+  ev.keyFlags = (in.keys[VK_LBUTTON] ? MK_LBUTTON : 0) | (in.keys[VK_RBUTTON] ? MK_RBUTTON : 0);
   ThreadQueue* target = CaptureQueue();
   auto pressed = in.pressQueue.lock();
   if (!target && pressed && pressed->alive) target = pressed.get();
@@ -227,26 +209,20 @@ void InputKey(UINT vk, bool down) {
   Guard g(Lock());
   Input().keys[vk & 0xFF] = down;
   InputEvent e{.kind = down ? InputEvent::kKeyDown : InputEvent::kKeyUp, .screen = {}, .key = vk, .alt = Input().keys[VK_MENU]};
-  if (ThreadQueue* q = KeyQueue()) EnqueueInput(q, e);
+  // Keys go to the thread of the window the user last activated.
+  if (Window* w = Find(Input().foreground)) EnqueueInput(w->queue.get(), e);
 }
 
 LRESULT HitTestAt(HWND topLevel, POINT screen) {
   Guard g(Lock());
-  Window* top = Find(topLevel);
-  if (!top) return HTNOWHERE;
   LRESULT hit = HTNOWHERE;
-  HitWindow(g, top, screen, &hit);
+  if (Window* top = Find(topLevel)) HitWindow(g, top, screen, &hit);
   return hit;
 }
 
 void Activate(Window* w) {
   w->queue->active = w->hwnd;
   Input().foreground = w->hwnd;
-}
-
-HCURSOR CurrentCursor() {
-  Guard g(Lock());
-  return Input().cursor;
 }
 
 }  // namespace bp::user
@@ -265,8 +241,6 @@ HWND ChangeCapture(HWND to) {
     q->capture = to;
   }
   if (old && old != to) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(to));
-  if (to || old)
-    if (auto b = ExistingBackend()) b->CaptureChanged(to);
   return old;
 }
 }  // namespace

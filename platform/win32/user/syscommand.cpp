@@ -4,6 +4,9 @@
 
 namespace {
 
+// The edges each WMSZ_ code drags: 1 left, 2 right, 4 top, 8 bottom.
+constexpr int kDragged[] = {0, 1, 2, 4, 5, 6, 8, 9, 10};
+
 // Follows the pointer until the left button is released: moves the window (edge 0) or drags one
 // or two of its edges (a WMSZ_ code). Runs its own message loop, like the system's.
 void TrackFrame(HWND hwnd, WPARAM edge, POINT start) {
@@ -28,14 +31,11 @@ void TrackFrame(HWND hwnd, WPARAM edge, POINT start) {
       if (edge == 0) {
         OffsetRect(&r, dx, dy);
       } else {
-        bool left = edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT;
-        bool right = edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT;
-        bool top = edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT;
-        bool bottom = edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT;
-        if (left) r.left = std::min(r.left + dx, r.right - 1);
-        if (right) r.right = std::max(r.right + dx, r.left + 1);
-        if (top) r.top = std::min(r.top + dy, r.bottom - 1);
-        if (bottom) r.bottom = std::max(r.bottom + dy, r.top + 1);
+        const int dragged = kDragged[edge];
+        if (dragged & 1) r.left = std::min(r.left + dx, r.right - 1);
+        if (dragged & 2) r.right = std::max(r.right + dx, r.left + 1);
+        if (dragged & 4) r.top = std::min(r.top + dy, r.bottom - 1);
+        if (dragged & 8) r.bottom = std::max(r.bottom + dy, r.top + 1);
       }
       MoveWindow(hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
       continue;

@@ -1,6 +1,7 @@
 // Cursors, system metrics and parameters, rectangle helpers.
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/win32/user/backend.h"
 #include "platform/win32/user/commctrl.h"
@@ -8,16 +9,17 @@
 
 namespace bp::user {
 namespace {
-// System cursors are fixed tokens; a backend maps them to real ones through SystemCursorId.
+// System cursors are fixed tokens; a backend maps them to real ones through CurrentCursorId.
 struct CursorToken {
   int id;
 };
 CursorToken g_cursors[] = {{32512}, {32642}, {32643}, {32644}, {32645}, {32649}};
 }  // namespace
 
-int SystemCursorId(HCURSOR cursor) {
+int CurrentCursorId() {
+  Guard g(Lock());
   for (auto& c : g_cursors)
-    if (reinterpret_cast<HCURSOR>(&c) == cursor) return c.id;
+    if (reinterpret_cast<HCURSOR>(&c) == Input().cursor) return c.id;
   return 0;
 }
 
@@ -33,23 +35,15 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
   return nullptr;
 }
 
+// A backend takes the new cursor up when it next reads its events.
 HCURSOR SetCursor(HCURSOR cursor) {
-  HCURSOR old;
-  {
-    Guard g(Lock());
-    old = Input().cursor;
-    Input().cursor = cursor;
-  }
-  if (old != cursor)
-    if (auto b = ExistingBackend()) b->CursorChanged(cursor);
-  return old;
+  Guard g(Lock());
+  return std::exchange(Input().cursor, cursor);
 }
 
 int GetSystemMetrics(int index) {
   switch (index) {
-    case SM_CMONITORS:
-      GetBackend();
-      return DefaultBackendLacksScreen() ? 0 : 1;
+    case SM_CMONITORS: return GetBackend()->HasScreen() ? 1 : 0;
     case SM_CXICON:
     case SM_CYICON: return 32;
     default: return 0;
@@ -79,11 +73,10 @@ BOOL OffsetRect(LPRECT r, int dx, int dy) {
   r->bottom += dy;
   return TRUE;
 }
+// Halves round away from zero.
 int MulDiv(int number, int numerator, int denominator) {
   if (denominator == 0) return -1;
-  long long p = static_cast<long long>(number) * numerator;
-  long long half = std::llabs(denominator) / 2;
-  long long r = (p >= 0) == (denominator > 0) ? (std::llabs(p) + half) / std::llabs(denominator)
-                                              : -((std::llabs(p) + half) / std::llabs(denominator));
-  return static_cast<int>(r);
+  const long long p = 1LL * number * numerator, d = std::llabs(denominator);
+  const long long q = (std::llabs(p) + d / 2) / d;
+  return static_cast<int>((p < 0) != (denominator < 0) ? -q : q);
 }

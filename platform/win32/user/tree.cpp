@@ -131,13 +131,13 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (focusTo) SetFocus(focusTo);
   // Minimising or restoring a shown window is not showing it again: a native window told to show
   // would map itself straight back out of its icon.
-  if (top && wasVisible != (cmd != SW_HIDE)) GetBackend()->WindowShown(hwnd, cmd != SW_HIDE);
+  if (top && wasVisible != (cmd != SW_HIDE)) GetBackend()->WindowChanged(hwnd, Backend::Change::kShown);
   if (minimize) {
-    if (top && !FromBackend()) GetBackend()->WindowMinimized(hwnd);
+    if (top && !FromBackend()) GetBackend()->WindowChanged(hwnd, Backend::Change::kMinimized);
     SendMessageW(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
   }
   if (restore) {
-    if (top && !FromBackend()) GetBackend()->WindowRestored(hwnd);
+    if (top && !FromBackend()) GetBackend()->WindowChanged(hwnd, Backend::Change::kRestored);
     RECT r;
     GetClientRect(hwnd, &r);
     SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, r.bottom));
@@ -149,7 +149,6 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
 // the z-order the program asks for.
 BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
   bool moved = false, sized = false, top = false;
-  RECT screen;
   int width = 0, height = 0;
   {
     Guard g(Lock());
@@ -183,10 +182,9 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
         InvalidateTree(w, nullptr, true);  // a moved child shows its whole face at its new place
       }
     }
-    screen = ScreenRect(w);
   }
   if (moved || sized) {
-    if (top && !FromBackend()) GetBackend()->WindowMoved(hwnd, screen);
+    if (top && !FromBackend()) GetBackend()->WindowChanged(hwnd, Backend::Change::kMoved);
     if (sized) SendMessageW(hwnd, WM_SIZE, IsIconic(hwnd) ? SIZE_MINIMIZED : SIZE_RESTORED, MAKELPARAM(width, height));
   }
   if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);

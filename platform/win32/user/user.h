@@ -162,7 +162,6 @@ int GetWindowTextLengthW(HWND hwnd);
 // text is empty: a skinned frame that paints its caption from a bitmap names itself here.
 BOOL SetDesktopTitle(HWND hwnd, LPCWSTR title);
 int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
-int GetWindowRgn(HWND hwnd, HRGN region);
 
 // --- painting ---
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);

@@ -130,8 +130,6 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   if (!IsWindow(hwnd)) return nullptr;
   if (SendMessageW(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) return fail();
   if (!IsWindow(hwnd)) return nullptr;
-  // After WM_CREATE, so the backend sees the styles the window gave itself there.
-  if (topLevel) GetBackend()->WindowCreated(hwnd);
   SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
   if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
   return IsWindow(hwnd) ? hwnd : nullptr;
@@ -183,7 +181,7 @@ void DestroyTree(HWND hwnd) {
     Windows().erase(hwnd);
   }
   if (region) DeleteObject(region);
-  if (top) GetBackend()->WindowDestroyed(hwnd);
+  if (top) GetBackend()->WindowChanged(hwnd, Backend::Change::kDestroyed);
 }
 
 }  // namespace
