@@ -5,7 +5,7 @@
 # round. Prints every run (with the load average just before it and the CPU time the sender
 # used, a figure the other load on the machine disturbs less than the wall time), then per
 # sender the median throughput, CPU time and the highest and median peak RSS, and the ratios
-# bugpost-send / curl.
+# bugpost-send / curl (throughput also round by round, each round's pair meeting the same disk).
 # BUGPOST_BENCH_SMAPS=1 adds one more run of each sender, left out of the figures above because
 # sampling costs CPU: /proc/PID/smaps is read every 20 ms and, at the sample with the most
 # resident memory, the bench prints where it lies, each file's resident KiB side by side
@@ -164,6 +164,7 @@ awk -v b="$bytes" -v vr="$service_rss" -v n="$stored" -v mib="$mib" '
     printf "%-8s %10.2f %10.1f %14.1f %8s %12.2f\n", $1, $2, b / 1048576 / $2, $3 / 1024, $4, $5
     secs[who] = secs[who] " " $2; kib[who] = kib[who] " " $3; cpu[who] = cpu[who] " " $5; runs[who]++
     if ($3 > peak[who]) peak[who] = $3
+    round = substr($1, 5); took[who, round] = $2
   }
   END {
     printf "%-14s %16s %14s %16s %18s\n", "sender", "median MiB/s", "max RSS MiB", "median RSS MiB", "median CPU seconds"
@@ -173,6 +174,12 @@ awk -v b="$bytes" -v vr="$service_rss" -v n="$stored" -v mib="$mib" '
       printf "%-14s %16.1f %14.1f %16.1f %18.2f\n", who, t[who], peak[who] / 1024, m[who] / 1024, c[who]
     }
     printf "throughput ratio bugpost-send / curl (medians): %.2f\n", t["bugpost-send"] / t["curl -F"]
+    # The disk of the service slows every run as it stores round after round; within one round
+    # the two senders meet the same disk, so the ratio of each round is the fairer figure.
+    for (r = 1; r <= runs["curl -F"]; r++) {
+      q = took["curl -F", r] / took["bugpost-send", r]; paired = paired " " q; shown = shown sprintf(" %.2f", q)
+    }
+    printf "throughput ratio bugpost-send / curl per round:%s, median %.2f\n", shown, median(paired, runs["curl -F"])
     if (c["curl -F"] > 0) printf "CPU time ratio bugpost-send / curl (medians): %.2f\n", c["bugpost-send"] / c["curl -F"]
     printf "peak RSS ratio bugpost-send / curl (max): %.3f, (medians): %.3f\n", peak["bugpost-send"] / peak["curl -F"], m["bugpost-send"] / m["curl -F"]
     printf "bugpost-service peak RSS: %.1f MiB\n", vr / 1024
